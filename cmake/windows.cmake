@@ -1,0 +1,38 @@
+# The product: ovKitR.nbr, a 32-bit DLL with the six host entry points, static runtime.
+enable_language(RC)
+
+set(OV_SYSTEM_LIBS ole32 oleaut32 uuid shell32 comdlg32 user32 gdi32 advapi32 powrprof iphlpapi ws2_32 psapi)
+set(OV_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+
+# Objects shared by the DLL and by tests that call its internals directly.
+add_library(ovobjects OBJECT ${OV_SOURCES})
+target_include_directories(ovobjects PUBLIC ${OV_INCLUDE_DIRS})
+target_compile_options(ovobjects PRIVATE ${OV_WARNINGS} -Os -ffunction-sections -fdata-sections)
+target_compile_definitions(ovobjects PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+
+add_library(ovKitR SHARED $<TARGET_OBJECTS:ovobjects> src/resources/ovKitR.rc src/frame/ovKitR.def)
+set_target_properties(ovKitR PROPERTIES PREFIX "" SUFFIX ".nbr" OUTPUT_NAME "ovKitR")
+target_link_options(ovKitR PRIVATE ${OV_STATIC_RUNTIME} -Wl,--kill-at -Wl,--enable-stdcall-fixup -Wl,--gc-sections -s)
+target_link_libraries(ovKitR PRIVATE ${OV_SYSTEM_LIBS})
+set_source_files_properties(src/resources/ovKitR.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/src/frame/catalogue.def;${CMAKE_SOURCE_DIR}/src/frame/messages.def")
+
+# The stand-in host: a library the tests link, and nbhost.exe.
+file(GLOB NBHOST_LIB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/nbhost/lib/*.cpp)
+add_library(nbhostlib STATIC ${NBHOST_LIB_SOURCES})
+target_include_directories(nbhostlib PUBLIC ${CMAKE_SOURCE_DIR}/tools/nbhost/lib)
+target_compile_options(nbhostlib PRIVATE ${OV_WARNINGS})
+target_compile_definitions(nbhostlib PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+target_link_libraries(nbhostlib PUBLIC ole32 user32 gdi32)
+
+add_executable(nbhost tools/nbhost/main.cpp)
+target_link_libraries(nbhost PRIVATE nbhostlib)
+target_link_options(nbhost PRIVATE ${OV_STATIC_RUNTIME})
+add_dependencies(nbhost ovKitR)
+
+# Tests under Wine.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+include(cmake/wine-tests.cmake)

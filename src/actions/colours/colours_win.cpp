@@ -1,0 +1,7 @@
+#include "call.h"
+
+namespace ov {
+
+OV_NOT_BUILT(ovColorUnderCursor)
+
+}  // namespace ov

@@ -1,0 +1,47 @@
+#include "call.h"
+
+#include "host.h"
+#include "strings.h"
+#include "sys.h"
+#include "text.h"
+
+namespace ov {
+
+std::string format1(std::string_view pattern, std::string_view arg) {
+    std::string out(pattern);
+    std::size_t at = out.find("%s");
+    if (at != std::string::npos) out.replace(at, 2, arg);
+    return out;
+}
+
+std::string message(unsigned id) { return sys::load_string(id); }
+std::string message(unsigned id, std::string_view arg) { return format1(sys::load_string(id), arg); }
+
+std::string Call::name() const { return sys::load_string(IdsActionNameBase + static_cast<unsigned>(number_)); }
+
+void Call::set(int i, std::string_view value) const { host::set_variable(arg(i), value); }
+void Call::set(int i, const std::string& value) const { host::set_variable(c_str(i), value.c_str()); }
+void Call::set(int i, const char* value) const { host::set_variable(c_str(i), value); }
+void Call::set_int(int i, std::int64_t value) const { set(i, decimal(value)); }
+
+void Call::set_indexed(int i, std::int32_t index, std::string_view value) const {
+    host::set_indexed_variable(index, arg(i), value);
+}
+
+bool Call::fail(std::string_view msg, int result) const {
+    host::set_variable("LastError", msg);
+    set(result_index(result), "False");
+    return false;
+}
+
+bool Call::fail_invalid(int result) const { return fail(message(MsgInvalidArguments, name()), result); }
+
+bool Call::fail_missing(std::string_view path, int result) const {
+    return fail(message(MsgFileNotExists, path), result);
+}
+
+bool Call::fail_system(std::uint32_t code, int result) const { return fail(sys::system_message(code), result); }
+
+bool Call::fail_last_error(int result) const { return fail_system(sys::last_error(), result); }
+
+}  // namespace ov

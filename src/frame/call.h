@@ -1,0 +1,70 @@
+// One action call as an executor sees it: its parameter texts, the ways to write results,
+// and the three ways an action ends badly.
+//
+// Unhandled failure: an executor that throws (ov::Failure, std::bad_alloc, anything) stops
+// there. nbExecAction catches it at the boundary, because no exception may unwind into the
+// Delphi host: it writes the message into LastError, writes nothing else, and returns 0.
+// Whatever the executor had written before the throw stays written.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace ov {
+
+// An error that ends the action as an unhandled failure, with its message.
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(const std::string& message) : std::runtime_error(message) {}
+};
+
+class Call {
+public:
+    Call(int number, const char* const* params, int count) : number_(number), params_(params), count_(count) {}
+
+    int number() const { return number_; }
+    int count() const { return count_; }
+    // Parameter i (0-based, catalogue order) as given by the host.
+    const char* c_str(int i) const { return params_[i] ? params_[i] : ""; }
+    std::string_view arg(int i) const { return c_str(i); }
+    // The action's own name from the string table.
+    std::string name() const;
+
+    // Results: write into the variable named by parameter i.
+    void set(int i, std::string_view value) const;
+    void set(int i, const std::string& value) const;  // no copy of large results
+    void set(int i, const char* value) const;
+    void set_bool(int i, bool value) const { set(i, value ? "True" : "False"); }
+    void set_int(int i, std::int64_t value) const;
+    // base name from parameter i, followed by index.
+    void set_indexed(int i, std::int32_t index, std::string_view value) const;
+
+    // Failure reports: LastError first, then "False" into the result variable (parameter
+    // `result`, by default the last one), then false for the executor to return.
+    bool fail(std::string_view message, int result = -1) const;
+    bool fail_invalid(int result = -1) const;                      // Invalid "<name>" action arguments
+    bool fail_missing(std::string_view path, int result = -1) const;  // The file "<path>" not exists
+    bool fail_system(std::uint32_t code, int result = -1) const;   // the system's message for code
+    bool fail_last_error(int result = -1) const;                   // ...for GetLastError() now
+
+private:
+    int result_index(int result) const { return result < 0 ? count_ - 1 : result; }
+    int number_;
+    const char* const* params_;
+    int count_;
+};
+
+using Executor = bool (*)(Call&);
+
+// "Message with %s" and its argument: the first %s replaced, nothing else interpreted.
+std::string format1(std::string_view pattern, std::string_view arg);
+std::string message(unsigned id);
+std::string message(unsigned id, std::string_view arg);
+
+}  // namespace ov
+
+// An action whose executor is not written yet: it answers false and writes nothing.
+#define OV_NOT_BUILT(name) \
+    bool name(::ov::Call&) { return false; }

@@ -1,0 +1,92 @@
+// The six entry points the host calls, in its own calling convention.
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "catalogue.h"
+#include "host.h"
+#include "strings.h"
+#include "sys.h"
+
+namespace {
+
+// Replaces the host's block (if any) by a fresh GMEM_FIXED copy of the text; the host owns it.
+void hand_over(char** slot, const std::string& text) {
+    if (*slot) ov::sys::global_free(*slot);
+    *slot = nullptr;
+    void* block = ov::sys::global_alloc(text.size() + 1);
+    if (!block) return;
+    std::memcpy(block, text.c_str(), text.size() + 1);
+    *slot = static_cast<char*>(block);
+}
+
+// The boundary rule for an unhandled failure: its message goes into LastError, nothing else
+// is written, the host receives 0. Writing LastError can itself fail (no memory); then the
+// host still gets its 0 and nothing escapes.
+void report_unhandled(const char* text) noexcept {
+    try {
+        ov::host::set_variable("LastError", text);
+    } catch (...) {
+    }
+}
+
+void report_unhandled(unsigned message_id) noexcept {
+    try {
+        report_unhandled(ov::message(message_id).c_str());
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+NBCALL void nbInitPlugIn(void* /*window*/, char** title, char** publisher, char** hint) noexcept {
+    try {
+        hand_over(hint, ov::message(ov::IdsHint));
+        hand_over(title, ov::message(ov::IdsTitle));
+        hand_over(publisher, ov::message(ov::IdsPublisher));
+    } catch (...) {
+    }
+}
+
+NBCALL void nbRegisterPlugIn(ov::HostAddActionFn add_action, void* /*reserved*/, ov::HostGetVarFn get_var,
+                             ov::HostSetVarFn set_var) noexcept {
+    ov::g_host.add_action = add_action;
+    ov::g_host.get_var = get_var;
+    ov::g_host.set_var = set_var;
+    try {
+        ov::announce_catalogue();
+    } catch (...) {
+    }
+}
+
+NBCALL void nbRegisterScriptProcessor(ov::HostPlayScriptFn play_script) noexcept {
+    ov::g_host.play_script = play_script;
+}
+
+NBCALL void nbRegisterInterfaceAccess(ov::HostInterfaceFn interface_query) noexcept {
+    ov::g_host.interface_query = interface_query;
+}
+
+NBCALL std::int32_t nbExecAction(std::int32_t number, const char* const* params) noexcept {
+    try {
+        return ov::dispatch(number, params) ? 1 : 0;
+    } catch (const ov::Failure& e) {
+        report_unhandled(e.what());
+    } catch (const std::bad_alloc&) {
+        report_unhandled(ov::MsgOutOfMemory);
+    } catch (const std::length_error&) {
+        report_unhandled(ov::MsgTextTooLong);
+    } catch (const std::exception& e) {
+        report_unhandled(e.what());
+    } catch (...) {
+        report_unhandled(ov::MsgUnexpected);
+    }
+    return 0;
+}
+
+// The host passes nothing the module uses; any register arguments are simply ignored.
+NBCALL void nbMessage() noexcept {}
+
+}  // extern "C"

@@ -1,0 +1,65 @@
+#include "host.h"
+
+#include "sys.h"
+#include "text.h"
+
+namespace ov {
+
+Callbacks g_host;
+
+namespace host {
+
+void set_variable(const char* name, const char* value) { g_host.set_var(name, value); }
+
+void set_variable(std::string_view name, std::string_view value) {
+    std::string n(name), v(value);
+    g_host.set_var(n.c_str(), v.c_str());
+}
+
+void set_indexed_variable(std::int32_t index, std::string_view base, std::string_view value) {
+    std::string name(base);
+    name += decimal(index);
+    std::string v(value);
+    g_host.set_var(name.c_str(), v.c_str());
+}
+
+namespace {
+// Copies a host-allocated answer and releases its block, whatever happens to the copy.
+std::string take_host_text(char* block) {
+    struct Release {
+        char* p;
+        ~Release() {
+            if (p) sys::global_free(p);
+        }
+    } release{block};
+    return block ? std::string(block) : std::string();
+}
+}  // namespace
+
+std::string get_variable(std::string_view name) {
+    std::string n(name);
+    char* value = nullptr;
+    g_host.get_var(n.c_str(), &value);
+    return take_host_text(value);
+}
+
+void run_script(std::string_view script) {
+    std::string s(script);
+    g_host.play_script(s.c_str());
+}
+
+std::vector<std::string> list_query(std::int32_t code) {
+    std::vector<std::string> list;
+    if (!g_host.interface_query) return list;
+    char* answer = nullptr;
+    g_host.interface_query(code, &answer);
+    std::string text = take_host_text(answer);
+    for (std::string_view piece : split("\r", text)) {
+        std::string_view line = trim(piece);
+        if (!line.empty()) list.emplace_back(line);
+    }
+    return list;
+}
+
+}  // namespace host
+}  // namespace ov

@@ -1,0 +1,68 @@
+// The seam between the portable code and the system. The frame and the actions that only
+// compute call these few services; sys_win.cpp implements them with Win32, sys_plain.cpp
+// with plain C++ for the native build and its tests (which may also steer them, see the
+// "plain build only" section).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ov::sys {
+
+// --- ANSI text rules of the system's code page ---------------------------------------
+// CompareStringA(LOCALE_USER_DEFAULT, 0, a, alen, b, blen) == CSTR_EQUAL.
+bool user_equal(const char* a, int alen, const char* b, int blen);
+// CharUpperBuffA over len bytes, in place.
+void upper_ansi(char* text, std::size_t len);
+// Lead bytes of the ANSI code page, read once when the module is loaded (GetCPInfo).
+bool is_lead_byte(unsigned char c);
+bool has_lead_bytes();
+// CharNextA: the start of the character after the one at p (p itself at the terminating zero).
+const char* char_next(const char* p);
+
+// --- string table ----------------------------------------------------------------------
+std::string load_string(unsigned id);
+
+// --- host memory -----------------------------------------------------------------------
+// GlobalAlloc(GMEM_FIXED, size) / GlobalFree: the blocks that cross the boundary.
+void* global_alloc(std::size_t size);
+void global_free(void* block);
+
+// --- misc services ---------------------------------------------------------------------
+// The 38-character registry form of a new GUID from CoCreateGuid, upper-case digits.
+std::string new_guid_text();
+// GetTempPathA with a 260-character buffer, unexamined.
+std::string temp_path();
+// Low 32 bits of QueryPerformanceCounter, or GetTickCount when that fails.
+std::uint32_t reseed_value();
+
+// --- files -----------------------------------------------------------------------------
+constexpr std::uint32_t kNoAttributes = 0xFFFFFFFFu;   // INVALID_FILE_ATTRIBUTES
+constexpr std::uint32_t kAttrDirectory = 0x10u;        // FILE_ATTRIBUTE_DIRECTORY
+// GetFileAttributesA on the path exactly as given.
+std::uint32_t file_attributes(const char* path);
+// The whole file as one 8-bit text, opened for reading while other writers are excluded
+// (GENERIC_READ, FILE_SHARE_READ). Throws ov::Failure with the system's message when the
+// file cannot be opened or read.
+std::string read_file(const char* path);
+// Creates or truncates the file and writes data. Throws ov::Failure like read_file.
+void write_file(const char* path, std::string_view data);
+// DeleteFileA; false when it fails.
+bool delete_file(const char* path);
+
+// --- errors ----------------------------------------------------------------------------
+std::uint32_t last_error();
+void set_last_error(std::uint32_t code);
+// FormatMessageA(FROM_SYSTEM | IGNORE_INSERTS | ARGUMENT_ARRAY, code, lang 0, 256 chars)
+// with trailing characters <= 32 and trailing '.' removed; empty when there is no text.
+std::string system_message(std::uint32_t code);
+
+#ifndef _WIN32
+// --- plain build only: let native tests choose the code page's behaviour ---------------
+void plain_set_lead_bytes(std::string_view lead_bytes);   // empty: single-byte code page
+void plain_set_temp_path(std::string path);
+#endif
+
+}  // namespace ov::sys

@@ -1,0 +1,126 @@
+// The system seam in plain C++, for the native build: a single-byte code page unless a test
+// chooses lead bytes, byte-wise comparison, ASCII upper-casing, the string table compiled in.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <unordered_map>
+
+#include "call.h"
+#include "strings.h"
+#include "sys.h"
+
+namespace ov::sys {
+
+namespace {
+bool g_lead[256] = {};
+bool g_any_lead = false;
+std::string g_temp = "/tmp/";
+std::uint32_t g_last_error = 0;
+
+const std::unordered_map<unsigned, const char*>& table() {
+    static const std::unordered_map<unsigned, const char*> t = {
+#define OV_HEADING(n, text) {IdsHeadingBase + n, text},
+#define OV_ACTION(n, name, kind, hint, ...) {IdsActionNameBase + n, #name}, {IdsActionHintBase + n, hint},
+#define OV_MESSAGE(sym, id, text) {id, text},
+#include "catalogue.def"
+#include "messages.def"
+#undef OV_MESSAGE
+#undef OV_ACTION
+#undef OV_HEADING
+    };
+    return t;
+}
+
+[[noreturn]] void throw_errno() {
+    g_last_error = static_cast<std::uint32_t>(errno);
+    throw Failure(std::strerror(errno));
+}
+}  // namespace
+
+bool user_equal(const char* a, int alen, const char* b, int blen) {
+    return alen == blen && std::memcmp(a, b, static_cast<std::size_t>(alen)) == 0;
+}
+
+void upper_ansi(char* text, std::size_t len) {
+    for (std::size_t i = 0; i < len; ++i)
+        if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+}
+
+bool is_lead_byte(unsigned char c) { return g_lead[c]; }
+bool has_lead_bytes() { return g_any_lead; }
+
+const char* char_next(const char* p) {
+    if (!*p) return p;
+    if (g_lead[static_cast<unsigned char>(*p)] && p[1]) return p + 2;
+    return p + 1;
+}
+
+std::string load_string(unsigned id) {
+    auto it = table().find(id);
+    return it == table().end() ? std::string() : std::string(it->second);
+}
+
+void* global_alloc(std::size_t size) { return std::malloc(size ? size : 1); }
+void global_free(void* block) { std::free(block); }
+
+std::string new_guid_text() {
+    static std::mt19937_64 gen{std::random_device{}()};
+    std::uint64_t a = gen(), b = gen();
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%04X-%04X%08X}", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
+                  static_cast<unsigned>(b >> 48), static_cast<unsigned>((b >> 32) & 0xFFFF),
+                  static_cast<unsigned>(b & 0xFFFFFFFF));
+    return buf;
+}
+
+std::string temp_path() { return g_temp; }
+
+std::uint32_t reseed_value() {
+    return static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+std::uint32_t file_attributes(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0) {
+        g_last_error = static_cast<std::uint32_t>(errno);
+        return kNoAttributes;
+    }
+    return S_ISDIR(st.st_mode) ? kAttrDirectory : 0x80u;  // FILE_ATTRIBUTE_NORMAL
+}
+
+std::string read_file(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw_errno();
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const char* path, std::string_view data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw_errno();
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out) throw_errno();
+}
+
+bool delete_file(const char* path) { return std::remove(path) == 0; }
+
+std::uint32_t last_error() { return g_last_error; }
+void set_last_error(std::uint32_t code) { g_last_error = code; }
+
+std::string system_message(std::uint32_t code) { return code ? std::strerror(static_cast<int>(code)) : ""; }
+
+void plain_set_lead_bytes(std::string_view lead_bytes) {
+    std::memset(g_lead, 0, sizeof g_lead);
+    g_any_lead = false;
+    for (unsigned char c : lead_bytes) g_lead[c] = g_any_lead = true;
+}
+
+void plain_set_temp_path(std::string path) { g_temp = std::move(path); }
+
+}  // namespace ov::sys

@@ -1,0 +1,148 @@
+// The system seam on Windows.
+#include <windows.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "call.h"
+#include "sys.h"
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace ov::sys {
+
+namespace {
+HINSTANCE module_instance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+
+struct LeadBytes {
+    bool table[256] = {};
+    bool any = false;
+    LeadBytes() {
+        CPINFO info{};
+        if (!GetCPInfo(CP_ACP, &info)) return;
+        for (int i = 0; i + 1 < MAX_LEADBYTES && (info.LeadByte[i] || info.LeadByte[i + 1]); i += 2)
+            for (int b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b) table[b] = any = true;
+    }
+};
+// Read when the module is loaded.
+const LeadBytes g_lead_bytes;
+
+struct Handle {
+    HANDLE h;
+    explicit Handle(HANDLE handle) : h(handle) {}
+    ~Handle() {
+        if (h && h != INVALID_HANDLE_VALUE) {
+            DWORD saved = GetLastError();
+            CloseHandle(h);
+            SetLastError(saved);
+        }
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return h && h != INVALID_HANDLE_VALUE; }
+};
+
+[[noreturn]] void throw_last_error() { throw Failure(system_message(GetLastError())); }
+}  // namespace
+
+bool user_equal(const char* a, int alen, const char* b, int blen) {
+    return CompareStringA(LOCALE_USER_DEFAULT, 0, a, alen, b, blen) == CSTR_EQUAL;
+}
+
+void upper_ansi(char* text, std::size_t len) {
+    // CharUpperBuffA takes a DWORD length; a text never exceeds what a 32-bit process holds.
+    CharUpperBuffA(text, static_cast<DWORD>(len));
+}
+
+bool is_lead_byte(unsigned char c) { return g_lead_bytes.table[c]; }
+bool has_lead_bytes() { return g_lead_bytes.any; }
+const char* char_next(const char* p) { return CharNextA(p); }
+
+std::string load_string(unsigned id) {
+    // The resource holds the text in UTF-16; LoadStringW gives its length, LoadStringA the
+    // ANSI text, which may be longer than that under a double-byte code page.
+    const wchar_t* direct = nullptr;
+    int wide = LoadStringW(module_instance(), id, reinterpret_cast<LPWSTR>(&direct), 0);
+    if (wide <= 0) return std::string();
+    std::string text(static_cast<std::size_t>(wide) * 2 + 1, '\0');
+    int n = LoadStringA(module_instance(), id, text.data(), static_cast<int>(text.size()));
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
+}
+
+void* global_alloc(std::size_t size) { return GlobalAlloc(GMEM_FIXED, size); }
+void global_free(void* block) { GlobalFree(block); }
+
+std::string new_guid_text() {
+    GUID g{};
+    (void)CoCreateGuid(&g);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
+                  g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return buf;
+}
+
+std::string temp_path() {
+    char buf[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathA(MAX_PATH, buf);
+    if (n > MAX_PATH) n = 0;  // too long for the buffer: nothing was written
+    return std::string(buf, n);
+}
+
+std::uint32_t reseed_value() {
+    LARGE_INTEGER c;
+    if (QueryPerformanceCounter(&c)) return static_cast<std::uint32_t>(c.LowPart);
+    return GetTickCount();
+}
+
+std::uint32_t file_attributes(const char* path) { return GetFileAttributesA(path); }
+
+std::string read_file(const char* path) {
+    Handle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.valid()) throw_last_error();
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(f.h, &size)) throw_last_error();
+    if (static_cast<unsigned long long>(size.QuadPart) >= 0x7FFFFFFFull) throw std::bad_alloc();
+    std::string data(static_cast<std::size_t>(size.QuadPart), '\0');
+    std::size_t done = 0;
+    while (done < data.size()) {
+        DWORD got = 0;
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 24));
+        if (!ReadFile(f.h, data.data() + done, want, &got, nullptr)) throw_last_error();
+        if (got == 0) break;
+        done += got;
+    }
+    data.resize(done);
+    return data;
+}
+
+void write_file(const char* path, std::string_view data) {
+    Handle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.valid()) throw_last_error();
+    std::size_t done = 0;
+    while (done < data.size()) {
+        DWORD put = 0;
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 24));
+        if (!WriteFile(f.h, data.data() + done, want, &put, nullptr)) throw_last_error();
+        done += put;
+    }
+}
+
+bool delete_file(const char* path) { return DeleteFileA(path) != 0; }
+
+std::uint32_t last_error() { return GetLastError(); }
+void set_last_error(std::uint32_t code) { SetLastError(code); }
+
+std::string system_message(std::uint32_t code) {
+    char buf[256] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                             nullptr, code, 0, buf, sizeof buf, nullptr);
+    std::string text(buf, n < sizeof buf ? n : 0);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) text.pop_back();
+    return text;
+}
+
+}  // namespace ov::sys

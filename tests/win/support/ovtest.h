@@ -1,0 +1,53 @@
+// Shared pieces of the Windows tests: the module loaded into a stand-in host, scratch
+// folders, and a watchdog for tests that wait on windows.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nbhost.h"
+
+namespace ovtest {
+
+// Path of ovKitR.nbr under test (OVKITR_NBR, set by CTest).
+std::string module_path();
+// A fresh, empty scratch folder for the running test program, as a Windows path.
+std::string scratch_dir();
+// Writes bytes to a file (created or truncated) and reads them back.
+void write_file(const std::string& path, const std::string& data);
+std::string read_file(const std::string& path);
+
+// One load of the module into a stand-in host, started as the host starts it.
+class Loaded {
+public:
+    explicit Loaded(bool start = true);
+    nbhost::Host& host() { return *host_; }
+    // Runs the action by name with its parameters; fails the test for an unknown name or a
+    // wrong number of parameters.
+    std::int32_t run(const std::string& action, const std::vector<std::string>& params);
+    std::string var(const std::string& name) const { return host_->get(name); }
+    bool has(const std::string& name) const { return host_->has(name); }
+    // Variable writes (name, value) since the last clear, in order.
+    std::vector<std::pair<std::string, std::string>> writes() const;
+    void clear() { host_->clear_events(); }
+
+private:
+    std::unique_ptr<nbhost::Host> host_;
+};
+
+// Ends the process with a message if it is still running after `seconds` (a dialog that
+// never appeared, a call that never returned).
+class Watchdog {
+public:
+    explicit Watchdog(unsigned seconds);
+    ~Watchdog();
+
+private:
+    HANDLE timer_ = nullptr;
+};
+
+}  // namespace ovtest

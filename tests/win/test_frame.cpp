@@ -1,0 +1,157 @@
+// The plug-in frame through the real exports: identity, registration, dispatch, reports.
+#include "import_patch.h"
+#include "ovtest.h"
+
+#include <cstring>
+#include <regex>
+
+using ovtest::Loaded;
+
+TEST(Identity, InitReturnsThreeFreshGlobalBlocks) {
+    Loaded m(false);
+    char *title = nullptr, *publisher = nullptr, *hint = nullptr;
+    m.host().nbInitPlugIn(nullptr, &title, &publisher, &hint);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(publisher, nullptr);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_STREQ(title, "ovKit");
+    EXPECT_STREQ(publisher, "Quillon");
+    EXPECT_STREQ(hint,
+                 "This plugin contain a miscellanea collection of useful actions that cannot be missing on your "
+                 "publications. Deal with strings, make shortcuts, extend NeoBook dialogs, etc.");
+    for (char* block : {title, publisher, hint}) {
+        // Global memory of exactly the text's size, terminating zero included.
+        EXPECT_EQ(GlobalSize(block), std::strlen(block) + 1);
+        EXPECT_EQ(GlobalFree(block), nullptr);
+    }
+}
+
+namespace {
+std::vector<HGLOBAL> g_freed;
+HGLOBAL WINAPI record_global_free(HGLOBAL block) {
+    g_freed.push_back(block);
+    return GlobalFree(block);
+}
+}  // namespace
+
+TEST(Identity, InitFreesTheBlocksTheHostPassesIn) {
+    Loaded m(false);
+    ovtest::ImportPatch patch(m.host().module(), "kernel32.dll", "GlobalFree", reinterpret_cast<void*>(&record_global_free));
+    ASSERT_TRUE(patch.ok());
+    char* old[3];
+    for (char*& b : old) {
+        b = static_cast<char*>(GlobalAlloc(GMEM_FIXED, 64));
+        std::strcpy(b, "junk");
+    }
+    char *title = old[0], *publisher = old[1], *hint = old[2];
+    g_freed.clear();
+    m.host().nbInitPlugIn(nullptr, &title, &publisher, &hint);
+    EXPECT_STREQ(title, "ovKit");
+    EXPECT_STREQ(publisher, "Quillon");
+    // Freed in the order they are replaced: hint, title, publisher.
+    EXPECT_EQ(g_freed, (std::vector<HGLOBAL>{old[2], old[0], old[1]}));
+    for (char* b : {title, publisher, hint}) GlobalFree(b);
+}
+
+TEST(Registration, AnnouncesTheWholeCatalogueEveryTime) {
+    Loaded m(false);
+    m.host().init_plugin();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        m.host().register_plugin();
+        const auto& cat = m.host().catalogue;
+        ASSERT_EQ(cat.size(), 151u);
+        int headings = 0;
+        std::vector<int> seen(136, 0);
+        for (const auto& e : cat) {
+            SCOPED_TRACE(e.name);
+            if (e.number == 0) {
+                ++headings;
+                EXPECT_EQ(e.hint, "");
+                EXPECT_EQ(e.count, 0);
+                EXPECT_EQ(e.high, 0);
+                EXPECT_EQ(e.codes, std::vector<std::uint8_t>{0});
+                continue;
+            }
+            ASSERT_GE(e.number, 1);
+            ASSERT_LE(e.number, 135);
+            ++seen[e.number];
+            EXPECT_EQ(e.name.rfind("ov", 0), 0u);
+            EXPECT_FALSE(e.hint.empty());
+            if (e.count == 0) {
+                EXPECT_EQ(e.high, 0);
+                EXPECT_EQ(e.codes, std::vector<std::uint8_t>{0});
+            } else {
+                EXPECT_EQ(e.high, e.count - 1);
+                EXPECT_EQ(static_cast<int>(e.codes.size()), e.count);
+                // Result variables stand after all other parameters.
+                bool result_seen = false;
+                for (auto c : e.codes) {
+                    EXPECT_TRUE(c == 1 || c == 3 || c == 6);
+                    if (c == 6) result_seen = true;
+                    else EXPECT_FALSE(result_seen);
+                }
+            }
+        }
+        EXPECT_EQ(headings, 16);
+        for (int n = 1; n <= 135; ++n) EXPECT_EQ(seen[n], 1) << n;
+        // Numbers rise without a gap across the announcement order.
+        int last = 0;
+        for (const auto& e : cat)
+            if (e.number) EXPECT_EQ(e.number, ++last);
+        m.host().catalogue.clear();
+    }
+}
+
+TEST(Registration, FirstAndLastEntriesAndTheDialogSiblings) {
+    Loaded m;
+    const auto& cat = m.host().catalogue;
+    ASSERT_EQ(cat.size(), 151u);
+    EXPECT_EQ(cat.front().number, 0);
+    EXPECT_EQ(cat.front().name, "Strings");
+    EXPECT_EQ(cat.back().number, 135);
+    EXPECT_EQ(cat.back().name, "ovColorUnderCursor");
+    EXPECT_EQ(cat.back().codes, std::vector<std::uint8_t>{6});
+    EXPECT_EQ(cat.back().hint, "Retrieve the color under the mouse cursor in a NeoBook format.");
+    for (const char* name : {"ovOpenFileDialog", "ovSaveFileDialog", "ovOpenImageDialog", "ovSaveImageDialog"}) {
+        const auto* e = m.host().find_action(name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_EQ(e->codes, (std::vector<std::uint8_t>{1, 1, 1, 3, 1, 1, 1, 6})) << name;
+    }
+    const auto* r = m.host().find_action("ovRandomFromStr");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->hint, "Get a random string from various values separated by the \"|\" char.");
+    std::vector<std::string> headings;
+    for (const auto& e : cat)
+        if (e.number == 0) headings.push_back(e.name);
+    EXPECT_EQ(headings, (std::vector<std::string>{"Strings", "Publication", "Publication Help", "Dialogs", "System",
+                                                  "Graphics", "Monitor", "Files", "Directories", "Internet", "Windows",
+                                                  "Date and time", "Mouse", "NBP Files", "Conversions", "Colors"}));
+}
+
+TEST(Dispatch, NumbersOutsideTheCatalogueAnswerZeroAndWriteNothing) {
+    Loaded m;
+    for (int number : {0, 136, -1, 1000, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(number);
+        m.clear();
+        EXPECT_EQ(m.host().exec(number, {"a", "b", "c", "d", "e", "f", "g", "h"}), 0);
+        EXPECT_TRUE(m.host().events.empty());
+    }
+}
+
+TEST(Dispatch, GuidActionWritesAnUpperCaseRegistryGuid) {
+    Loaded m;
+    EXPECT_EQ(m.host().exec(13, {"G"}), 1);
+    ASSERT_EQ(m.writes().size(), 1u);
+    std::string g = m.var("G");
+    EXPECT_TRUE(std::regex_match(g, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})")))
+        << g;
+    m.host().exec(13, {"H"});
+    EXPECT_NE(m.var("H"), g);
+}
+
+TEST(Dispatch, MessageEntryPointDoesNothing) {
+    Loaded m;
+    m.host().nbMessage();
+    EXPECT_TRUE(m.host().events.empty());
+}
