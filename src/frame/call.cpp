@@ -1,7 +1,7 @@
 #include "call.h"
 
 #include "host.h"
-#include "strings.h"
+#include "string_ids.h"
 #include "sys.h"
 #include "text.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "host.h"
-#include "strings.h"
+#include "string_ids.h"
 #include "sys.h"
 
 namespace ov {

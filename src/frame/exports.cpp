@@ -5,7 +5,7 @@
 
 #include "catalogue.h"
 #include "host.h"
-#include "strings.h"
+#include "string_ids.h"
 #include "sys.h"
 
 namespace {

@@ -59,6 +59,16 @@ void set_last_error(std::uint32_t code);
 // with trailing characters <= 32 and trailing '.' removed; empty when there is no text.
 std::string system_message(std::uint32_t code);
 
+// --- regional settings (dates) ---------------------------------------------------------
+// (services for the date actions go here)
+// --- end of regional settings ----------------------------------------------------------
+
+// --- services for the text actions -----------------------------------------------------
+// --- end of services for the text actions ----------------------------------------------
+
+// --- services for the variable and encoding actions ------------------------------------
+// --- end of services for the variable and encoding actions -----------------------------
+
 #ifndef _WIN32
 // --- plain build only: let native tests choose the code page's behaviour ---------------
 void plain_set_lead_bytes(std::string_view lead_bytes);   // empty: single-byte code page

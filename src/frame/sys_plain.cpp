@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "call.h"
-#include "strings.h"
+#include "string_ids.h"
 #include "sys.h"
 
 namespace ov::sys {
@@ -122,5 +122,15 @@ void plain_set_lead_bytes(std::string_view lead_bytes) {
 }
 
 void plain_set_temp_path(std::string path) { g_temp = std::move(path); }
+
+// --- regional settings (dates) ---------------------------------------------------------
+// (services for the date actions go here)
+// --- end of regional settings ----------------------------------------------------------
+
+// --- services for the text actions -----------------------------------------------------
+// --- end of services for the text actions ----------------------------------------------
+
+// --- services for the variable and encoding actions ------------------------------------
+// --- end of services for the variable and encoding actions -----------------------------
 
 }  // namespace ov::sys

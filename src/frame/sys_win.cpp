@@ -145,4 +145,14 @@ std::string system_message(std::uint32_t code) {
     return text;
 }
 
+// --- regional settings (dates) ---------------------------------------------------------
+// (services for the date actions go here)
+// --- end of regional settings ----------------------------------------------------------
+
+// --- services for the text actions -----------------------------------------------------
+// --- end of services for the text actions ----------------------------------------------
+
+// --- services for the variable and encoding actions ------------------------------------
+// --- end of services for the variable and encoding actions -----------------------------
+
 }  // namespace ov::sys

@@ -1,7 +1,7 @@
 #include "text.h"
 
 #include "call.h"
-#include "strings.h"
+#include "string_ids.h"
 #include "sys.h"
 
 namespace ov {

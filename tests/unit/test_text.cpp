@@ -1,0 +1,124 @@
+// The shared text rules: trimming, integer, boolean and list readings, temporary paths.
+#include <gtest/gtest.h>
+
+#include "call.h"
+#include "sys.h"
+#include "text.h"
+
+using namespace ov;
+
+TEST(Trim, DropsCodesUpTo32AtTheChosenEnds) {
+    EXPECT_EQ(trim(" \t\r\nab c\x01 "), "ab c");
+    EXPECT_EQ(trim_left("\x1f a "), "a ");
+    EXPECT_EQ(trim_right(" a \x7f"), " a \x7f");  // 127 is no blank
+    EXPECT_EQ(trim("\x01\x02 \x20"), "");
+    EXPECT_TRUE(is_blank("\t \n"));
+    EXPECT_FALSE(is_blank(" x "));
+}
+
+TEST(IntegerText, Readings) {
+    struct Row {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } rows[] = {
+        {"  42", 42},          // leading spaces are skipped
+        {"42 ", std::nullopt},  // but nothing may follow
+        {"\t42", std::nullopt}, // only code 32 is skipped
+        {"+7", 7},
+        {"-0x10", -16},
+        {"x1f", 31},
+        {"X1F", 31},
+        {"0X1f", 31},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"-", std::nullopt},
+        {"0", 0},
+        {"-0", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"$FFFFFFFF", -1},
+        {"$80000000", INT32_MIN},
+        {"$100000000", std::nullopt},
+        {"$000000001", 1},
+        {"-$1", -1},
+        {"$1g", std::nullopt},
+        {"1e3", std::nullopt},
+        {"+-1", std::nullopt},
+        {"12a", std::nullopt},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(read_int(r.text), r.value);
+    }
+    EXPECT_EQ(read_int("nope", 5), 5);
+    EXPECT_EQ(read_int("9", 5), 9);
+}
+
+TEST(IntegerText, StrictReadingRaisesTheIntegerMessage) {
+    EXPECT_EQ(read_int_strict("12"), 12);
+    try {
+        read_int_strict("1 2%s");
+        FAIL() << "no error";
+    } catch (const Failure& f) {
+        EXPECT_STREQ(f.what(), "'1 2%s' is not a valid integer value");
+    }
+}
+
+TEST(BooleanText, OnlyOneTrueAndCheckedAreTrue) {
+    for (const char* t : {"1", "true", "TRUE", "True", "Checked", "cHeCkEd"}) EXPECT_TRUE(read_bool(t)) << t;
+    for (const char* t : {" true", "true ", "yes", "0", "", "2", "t", "checkedx"}) EXPECT_FALSE(read_bool(t)) << t;
+}
+
+TEST(Decimal, PlainDigits) {
+    EXPECT_EQ(decimal(0), "0");
+    EXPECT_EQ(decimal(-12), "-12");
+    EXPECT_EQ(decimal(INT32_MIN), "-2147483648");
+}
+
+TEST(ListSplitting, PiecesAndSeparators) {
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(split("|", "a|b"), (V{"a", "b"}));
+    EXPECT_EQ(split("|", "a|"), (V{"a", ""}));
+    EXPECT_EQ(split("|", ""), (V{""}));
+    EXPECT_EQ(split("|", "|"), (V{"", ""}));
+    EXPECT_EQ(split("|", "a||b"), (V{"a", "", "b"}));
+    EXPECT_EQ(split("ab", "1ab2ab3"), (V{"1", "2", "3"}));
+    EXPECT_EQ(split("aa", "aaa"), (V{"", "a"}));
+    EXPECT_EQ(split("", "a|b"), (V{"a|b"}));
+    EXPECT_EQ(split("|", " a | b "), (V{" a ", " b "}));
+}
+
+TEST(TempFilePath, DirectoryGuidAndExtension) {
+    sys::plain_set_temp_path("C:\\Temp\\");
+    std::string blank = temp_file_path("  ");
+    EXPECT_EQ(blank.rfind("C:\\Temp\\{", 0), 0u);
+    EXPECT_EQ(blank.size(), 8u + 38u);
+    EXPECT_EQ(blank.back(), '}');
+    std::string log = temp_file_path(".log");
+    EXPECT_EQ(log.substr(8 + 38), "..log");
+    EXPECT_EQ(temp_file_path(" txt").substr(8 + 38), ". txt");  // not trimmed
+    // Only the directory part of the answer is kept.
+    sys::plain_set_temp_path("C:\\Temp\\junk");
+    EXPECT_EQ(temp_file_path("").rfind("C:\\Temp\\{", 0), 0u);
+    sys::plain_set_temp_path("/tmp/");
+}
+
+TEST(RandomPick, SameSequenceFromSeedZero) {
+    random_seed() = 0;
+    // seed 1, then 134775814, ...; the pick is the high half of seed * n.
+    std::uint32_t s = 0;
+    for (int i = 0; i < 5; ++i) {
+        s = s * 134775813u + 1u;
+        EXPECT_EQ(random_pick(1000), static_cast<std::uint32_t>((std::uint64_t(s) * 1000) >> 32));
+    }
+    random_seed() = 0;
+    std::uint32_t first = random_pick(7);
+    random_seed() = 0;
+    EXPECT_EQ(random_pick(7), first);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(random_pick(1), 0u);
+}
