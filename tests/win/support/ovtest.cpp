@@ -53,6 +53,8 @@ std::string scratch_dir() {
         return dir;
     }();
     static int counter = 0;
+    for (std::size_t at = base.find('\\', 3); at != std::string::npos; at = base.find('\\', at + 1))
+        CreateDirectoryA(base.substr(0, at).c_str(), nullptr);
     CreateDirectoryA(base.c_str(), nullptr);
     std::string dir = base + "\\t" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
     remove_tree(dir);
