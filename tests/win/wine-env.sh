@@ -54,11 +54,15 @@ case "$cmd" in
       touch "$WINEPREFIX/.ov-ready"
     fi
     wineserver -p >/dev/null 2>&1 </dev/null
+    # Start Wine's own services (services.exe, the desktop's explorer.exe) now, detached from
+    # the caller: a test program that started them would hand them its output pipe, and
+    # CTest would wait for that pipe until its time-out.
+    DISPLAY=$(cat "$display_file") wine cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
     ;;
   run)
     [ -f "$display_file" ] || "$0" "$dir" setup
     export DISPLAY=$(cat "$display_file")
-    LC_ALL=$ov_locale exec wine "$@" 2>/dev/null
+    exec env LC_ALL="$ov_locale" wine "$@"
     ;;
   cleanup)
     wineserver -k 2>/dev/null || true
