@@ -1,0 +1,117 @@
+// The frame natively: catalogue table, dispatch, bridge operations and failure reports,
+// against a fake host that records what it is asked.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "call.h"
+#include "catalogue.h"
+#include "host.h"
+#include "string_ids.h"
+#include "sys.h"
+
+using namespace ov;
+
+namespace {
+
+struct FakeHost {
+    std::vector<std::pair<std::string, std::string>> writes;
+    const char* answer = nullptr;  // what GetVar / the list query hand back
+    int frees_expected = 0;
+    static FakeHost* self;
+
+    static void set_var(const char* n, const char* v) { self->writes.emplace_back(n, v); }
+    static void get_var(const char*, char** out) { *out = self->copy(); }
+    static void query(std::int32_t, char** out) { *out = self->copy(); }
+    char* copy() {
+        if (!answer) return nullptr;
+        char* block = static_cast<char*>(sys::global_alloc(std::strlen(answer) + 1));
+        std::strcpy(block, answer);
+        return block;
+    }
+
+    FakeHost() {
+        self = this;
+        g_host = Callbacks{};
+        g_host.set_var = &set_var;
+        g_host.get_var = &get_var;
+        g_host.interface_query = &query;
+    }
+    ~FakeHost() { g_host = Callbacks{}; }
+};
+FakeHost* FakeHost::self = nullptr;
+
+}  // namespace
+
+TEST(CatalogueTable, NumbersOnceEachWithTheirCodes) {
+    int headings = 0, last = 0;
+    for (const Entry& e : catalogue()) {
+        if (e.number == 0) {
+            ++headings;
+            EXPECT_EQ(e.count, 0);
+            continue;
+        }
+        EXPECT_EQ(e.number, ++last);
+        EXPECT_EQ(action_entry(e.number), &e);
+        EXPECT_GE(e.count, 0);
+        EXPECT_LE(e.count, kMaxParams);
+        for (int i = 0; i < e.count; ++i) EXPECT_TRUE(e.codes[i] == 1 || e.codes[i] == 3 || e.codes[i] == 6) << e.number;
+        EXPECT_FALSE(sys::load_string(IdsActionNameBase + e.number).empty());
+        EXPECT_FALSE(sys::load_string(IdsActionHintBase + e.number).empty());
+    }
+    EXPECT_EQ(headings, kHeadingCount);
+    EXPECT_EQ(last, kActionCount);
+    EXPECT_EQ(action_entry(0), nullptr);
+    EXPECT_EQ(action_entry(136), nullptr);
+    EXPECT_EQ(action_entry(46)->count, 8);
+    EXPECT_EQ(action_entry(46)->codes[3], 3);
+}
+
+TEST(Dispatch, OutsideTheCatalogueNothingHappens) {
+    FakeHost h;
+    const char* params[8] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    for (int n : {0, -1, 136, INT32_MIN}) EXPECT_FALSE(dispatch(n, params));
+    EXPECT_TRUE(h.writes.empty());
+}
+
+TEST(Bridge, IndexedNamesAndNullAnswers) {
+    FakeHost h;
+    host::set_indexed_variable(0, "Item", "a");
+    host::set_indexed_variable(12, "Line", "b");
+    host::set_indexed_variable(-1, "Item", "c");
+    EXPECT_EQ(h.writes, (std::vector<std::pair<std::string, std::string>>{{"Item0", "a"}, {"Line12", "b"}, {"Item-1", "c"}}));
+    h.answer = nullptr;
+    EXPECT_EQ(host::get_variable("X"), "");
+    h.answer = "value";
+    EXPECT_EQ(host::get_variable("X"), "value");
+}
+
+TEST(Bridge, ListQueryCutsAtCrAndDropsBlankLines) {
+    FakeHost h;
+    h.answer = "Sub1\r\n\r\n Sub2 ";
+    EXPECT_EQ(host::list_query(5), (std::vector<std::string>{"Sub1", "Sub2"}));
+    h.answer = "a\nb";  // a lone LF does not cut
+    EXPECT_EQ(host::list_query(5), (std::vector<std::string>{"a\nb"}));
+    h.answer = nullptr;
+    EXPECT_TRUE(host::list_query(5).empty());
+    g_host.interface_query = nullptr;
+    EXPECT_TRUE(host::list_query(5).empty());
+}
+
+TEST(Reports, LastErrorFirstThenFalseIntoTheResult) {
+    FakeHost h;
+    const char* params[] = {"12", "[Res]"};
+    Call c(131, params, 2);  // ovDecimalToRoman
+    EXPECT_FALSE(c.fail_invalid());
+    EXPECT_EQ(h.writes, (std::vector<std::pair<std::string, std::string>>{
+                            {"LastError", "Invalid \"ovDecimalToRoman\" action arguments"}, {"[Res]", "False"}}));
+    h.writes.clear();
+    EXPECT_FALSE(c.fail_missing("C:\\x %s.txt", 0));
+    EXPECT_EQ(h.writes, (std::vector<std::pair<std::string, std::string>>{
+                            {"LastError", "The file \"C:\\x %s.txt\" not exists"}, {"12", "False"}}));
+}
+
+TEST(Format1, ReplacesOnlyTheFirstPlaceholder) {
+    EXPECT_EQ(format1("a %s b %s", "%s%n"), "a %s%n b %s");
+    EXPECT_EQ(format1("none", "x"), "none");
+}
