@@ -14,6 +14,8 @@ namespace ov::sys {
 // --- ANSI text rules of the system's code page ---------------------------------------
 // CompareStringA(LOCALE_USER_DEFAULT, 0, a, alen, b, blen) == CSTR_EQUAL.
 bool user_equal(const char* a, int alen, const char* b, int blen);
+// The same with NORM_IGNORECASE: equal without regard to letter case, as the user's locale sees it.
+bool user_equal_ignore_case(const char* a, int alen, const char* b, int blen);
 // CharUpperBuffA over len bytes, in place.
 void upper_ansi(char* text, std::size_t len);
 // Lead bytes of the ANSI code page, read once when the module is loaded (GetCPInfo).

@@ -51,6 +51,10 @@ bool user_equal(const char* a, int alen, const char* b, int blen) {
     return CompareStringA(LOCALE_USER_DEFAULT, 0, a, alen, b, blen) == CSTR_EQUAL;
 }
 
+bool user_equal_ignore_case(const char* a, int alen, const char* b, int blen) {
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, alen, b, blen) == CSTR_EQUAL;
+}
+
 void upper_ansi(char* text, std::size_t len) {
     // CharUpperBuffA takes a DWORD length; a text never exceeds what a 32-bit process holds.
     CharUpperBuffA(text, static_cast<DWORD>(len));
