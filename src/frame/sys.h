@@ -62,7 +62,35 @@ void set_last_error(std::uint32_t code);
 std::string system_message(std::uint32_t code);
 
 // --- regional settings (dates) ---------------------------------------------------------
-// (services for the date actions go here)
+// The regional date and time settings, read once when the module is loaded from the locale
+// of the loading thread. Each member's initial value is the one used when the locale gives
+// none for it.
+struct RegionalSettings {
+    std::string short_date = "m/d/yy";
+    std::string long_date = "mmmm d, yyyy";
+    char date_separator = '/';
+    char time_separator = ':';
+    std::string am = "am";
+    std::string pm = "pm";
+    // The hour field, ":mm" or ":mm:ss", and the marker where the clock has 12 hours.
+    std::string short_time = "h:mm AMPM";
+    std::string long_time = "h:mm:ss AMPM";
+    std::string month_short[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::string month_long[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                  "July",    "August",   "September", "October", "November", "December"};
+    // Monday first.
+    std::string day_short[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    std::string day_long[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+};
+const RegionalSettings& regional();
+// The year of the local clock now.
+int current_year();
+#ifndef _WIN32
+// Native tests choose the settings and the clock's year (0: the real clock again).
+void plain_set_regional(const RegionalSettings& settings);
+void plain_set_current_year(int year);
+#endif
 // --- end of regional settings ----------------------------------------------------------
 
 // --- services for the text actions -----------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <unordered_map>
@@ -135,7 +136,26 @@ void plain_set_lead_bytes(std::string_view lead_bytes) {
 void plain_set_temp_path(std::string path) { g_temp = std::move(path); }
 
 // --- regional settings (dates) ---------------------------------------------------------
-// (services for the date actions go here)
+namespace {
+RegionalSettings& plain_regional() {
+    static RegionalSettings settings;
+    return settings;
+}
+int g_current_year = 0;
+}  // namespace
+
+const RegionalSettings& regional() { return plain_regional(); }
+
+int current_year() {
+    if (g_current_year) return g_current_year;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+void plain_set_regional(const RegionalSettings& settings) { plain_regional() = settings; }
+void plain_set_current_year(int year) { g_current_year = year; }
 // --- end of regional settings ----------------------------------------------------------
 
 // --- services for the text actions -----------------------------------------------------

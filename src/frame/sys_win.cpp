@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "call.h"
@@ -150,7 +151,76 @@ std::string system_message(std::uint32_t code) {
 }
 
 // --- regional settings (dates) ---------------------------------------------------------
-// (services for the date actions go here)
+namespace {
+// The item's text, or nothing when the call fails or the locale has an empty text for it.
+bool locale_text(LCID locale, LCTYPE item, std::string& out) {
+    char buf[256];
+    int n = GetLocaleInfoA(locale, item, buf, sizeof buf);
+    if (n <= 1) return false;  // n counts the terminating zero
+    out.assign(buf, static_cast<std::size_t>(n - 1));
+    return true;
+}
+
+void locale_text_or(LCID locale, LCTYPE item, std::string& value) {
+    std::string text;
+    if (locale_text(locale, item, text)) value = std::move(text);
+}
+
+void locale_char_or(LCID locale, LCTYPE item, char& value) {
+    std::string text;
+    if (locale_text(locale, item, text)) value = text[0];
+}
+
+int locale_number(LCID locale, LCTYPE item) {
+    std::string text;
+    if (!locale_text(locale, item, text)) return 0;
+    return std::atoi(text.c_str());
+}
+
+RegionalSettings read_regional() {
+    RegionalSettings r;
+    LCID locale = GetThreadLocale();
+    locale_text_or(locale, LOCALE_SSHORTDATE, r.short_date);
+    locale_text_or(locale, LOCALE_SLONGDATE, r.long_date);
+    locale_char_or(locale, LOCALE_SDATE, r.date_separator);
+    locale_char_or(locale, LOCALE_STIME, r.time_separator);
+    locale_text_or(locale, LOCALE_S1159, r.am);
+    locale_text_or(locale, LOCALE_S2359, r.pm);
+
+    std::string hour = locale_number(locale, LOCALE_ITLZERO) != 0 ? "hh" : "h";
+    std::string prefix, suffix;
+    if (locale_number(locale, LOCALE_ITIME) == 0) {
+        if (locale_number(locale, LOCALE_ITIMEMARKPOSN) != 0)
+            prefix = "AMPM ";
+        else
+            suffix = " AMPM";
+    }
+    r.short_time = prefix + hour + ":mm" + suffix;
+    r.long_time = prefix + hour + ":mm:ss" + suffix;
+
+    for (int i = 0; i < 12; ++i) {
+        locale_text_or(locale, LOCALE_SABBREVMONTHNAME1 + i, r.month_short[i]);
+        locale_text_or(locale, LOCALE_SMONTHNAME1 + i, r.month_long[i]);
+    }
+    // LOCALE_SDAYNAME1 is Monday.
+    for (int i = 0; i < 7; ++i) {
+        locale_text_or(locale, LOCALE_SABBREVDAYNAME1 + i, r.day_short[i]);
+        locale_text_or(locale, LOCALE_SDAYNAME1 + i, r.day_long[i]);
+    }
+    return r;
+}
+
+// Read when the module is loaded; a later change of the user's settings is not seen.
+const RegionalSettings g_regional = read_regional();
+}  // namespace
+
+const RegionalSettings& regional() { return g_regional; }
+
+int current_year() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return now.wYear;
+}
 // --- end of regional settings ----------------------------------------------------------
 
 // --- services for the text actions -----------------------------------------------------

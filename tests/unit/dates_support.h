@@ -1,0 +1,51 @@
+// Shared pieces of the native date tests: regional settings chosen per test and restored
+// afterwards, and a recording host for running the date actions through dispatch.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sys.h"
+
+namespace datetest {
+
+// Sets the regional settings (and the clock's year) for one scope.
+class Regional {
+public:
+    explicit Regional(const ov::sys::RegionalSettings& settings, int current_year = 2012) {
+        ov::sys::plain_set_regional(settings);
+        ov::sys::plain_set_current_year(current_year);
+    }
+    ~Regional() {
+        ov::sys::plain_set_regional(ov::sys::RegionalSettings{});
+        ov::sys::plain_set_current_year(0);
+    }
+    Regional(const Regional&) = delete;
+    Regional& operator=(const Regional&) = delete;
+};
+
+inline ov::sys::RegionalSettings with_short_date(std::string pattern, char separator) {
+    ov::sys::RegionalSettings r;
+    r.short_date = std::move(pattern);
+    r.date_separator = separator;
+    return r;
+}
+
+// The host side of native action calls: every variable write in order.
+struct Recorder {
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Runs the action with its parameter texts; the executor's flag.
+    bool run(int number, const std::vector<std::string>& params);
+    // The last value written into the variable; "<unset>" when it was not written.
+    std::string var(const std::string& name) const;
+    std::vector<std::pair<std::string, std::string>> writes;
+};
+
+}  // namespace datetest
