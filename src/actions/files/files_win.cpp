@@ -1,16 +1,352 @@
+// Files and directories: wiping, sizes, the shell's file operations, temporary names, long
+// and short path forms, type names, file systems, parent directories and empty directories.
+#include <windows.h>
+#include <oleauto.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "call.h"
+#include "support/file_io_win.h"
+#include "support/unique_handle.h"
+#include "string_ids.h"
+#include "sys.h"
+#include "text.h"
 
 namespace ov {
 
-OV_NOT_BUILT(ovWipeFile)
-OV_NOT_BUILT(ovFileSize)
-OV_NOT_BUILT(ovFileOperation)
-OV_NOT_BUILT(ovTempFilePath)
-OV_NOT_BUILT(ovFileLongPath)
-OV_NOT_BUILT(ovFileShortPath)
-OV_NOT_BUILT(ovFileTypeName)
-OV_NOT_BUILT(ovFileSystem)
-OV_NOT_BUILT(ovParentDir)
-OV_NOT_BUILT(ovDirIsEmpty)
+namespace {
+
+// --- wiping ---------------------------------------------------------------------------
+
+constexpr std::size_t kWipePattern = 1025;
+// Each write call carries this many whole copies of the pattern (about 4 MiB), so the bytes
+// on disk are the pattern repeated from offset 0, as if it were written 1025 bytes at a time.
+constexpr std::size_t kWipeCopiesPerWrite = 4096;
+
+void wipe_pass(HANDLE file, std::vector<std::uint8_t>& chunk) {
+    std::uint8_t pattern[kWipePattern];
+    for (std::uint8_t& b : pattern) b = static_cast<std::uint8_t>(random_pick(256));
+
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file, &size);
+    LARGE_INTEGER start{};
+    SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+
+    auto left = static_cast<std::uint64_t>(size.QuadPart);
+    bool filled = false;
+    while (left > 0) {
+        if (!filled) {
+            // Only as much of the chunk as this file needs.
+            std::size_t copies = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kWipeCopiesPerWrite, (left + kWipePattern - 1) / kWipePattern));
+            chunk.resize(copies * kWipePattern);
+            for (std::size_t i = 0; i < copies; ++i) std::memcpy(chunk.data() + i * kWipePattern, pattern, kWipePattern);
+            filled = true;
+        }
+        DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(left, chunk.size()));
+        DWORD put = 0;
+        // The outcome of a write is not examined: the pass goes on to the file's end.
+        WriteFile(file, chunk.data(), want, &put, nullptr);
+        left -= want;
+    }
+    FlushFileBuffers(file);
+}
+
+// --- shell file operations -------------------------------------------------------------
+
+struct NamedFlag {
+    const char* name;
+    FILEOP_FLAGS value;
+};
+constexpr NamedFlag kFileOpFlags[] = {
+    {"FOF_ALLOWUNDO", 0x0040},
+    {"FOF_FILESONLY", 0x0080},
+    {"FOF_MULTIDESTFILES", 0x0001},
+    {"FOF_NOCONFIRMATION", 0x0010},
+    {"FOF_NOCONFIRMMKDIR", 0x0200},
+    {"FOF_NO_CONNECTED_ELEMENTS", 0x2000},
+    {"FOF_NOCOPYSECURITYATTRIBS", 0x0800},
+    {"FOF_NOERRORUI", 0x0400},
+    {"FOF_NORECURSION", 0x1000},
+    {"FOF_NO_UI", 0x0614},
+    {"FOF_RENAMEONCOLLISION", 0x0008},
+    {"FOF_SILENT", 0x0004},
+    {"FOF_SIMPLEPROGRESS", 0x0100},
+};
+
+struct NamedOperation {
+    const char* name;
+    UINT code;
+};
+constexpr NamedOperation kFileOperations[] = {
+    {"FO_MOVE", FO_MOVE},
+    {"FO_COPY", FO_COPY},
+    {"FO_DELETE", FO_DELETE},
+    {"FO_RENAME", FO_RENAME},
+};
+
+// Every flag name found anywhere in the text, letter case exact.
+FILEOP_FLAGS file_op_flags(std::string_view text) {
+    FILEOP_FLAGS flags = 0;
+    for (const NamedFlag& f : kFileOpFlags)
+        if (text.find(f.name) != std::string_view::npos) flags |= f.value;
+    return flags;
+}
+
+// Items split at "|", each followed by a NUL, one more NUL at the end; empty for a blank
+// list (the caller then passes a null pointer).
+std::string double_nul_list(std::string_view text) {
+    std::string list;
+    if (is_blank(text)) return list;
+    for (std::string_view item : split("|", text)) {
+        list.append(item);
+        list.push_back('\0');
+    }
+    list.push_back('\0');
+    return list;
+}
+
+// --- late-bound automation ------------------------------------------------------------
+
+// The message of a failed automation call: the object's own description when it raised an
+// exception, else the system's text for the result code.
+std::string from_bstr(BSTR text) {
+    if (!text) return std::string();
+    int len = static_cast<int>(SysStringLen(text));
+    int n = WideCharToMultiByte(CP_ACP, 0, text, len, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text, len, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+[[noreturn]] void throw_automation_error(HRESULT hr, EXCEPINFO& info) {
+    if (hr == DISP_E_EXCEPTION && info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
+    unique_bstr description(info.bstrDescription);
+    unique_bstr source(info.bstrSource);
+    unique_bstr help(info.bstrHelpFile);
+    if (hr == DISP_E_EXCEPTION) {
+        std::string text = from_bstr(description.get());
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.pop_back();
+        if (!text.empty()) throw Failure(text);
+        if (info.scode) hr = info.scode;
+    }
+    std::string text = sys::system_message(static_cast<std::uint32_t>(hr));
+    if (text.empty()) {
+        // A code the system has no text for (an automation object's own error): its number.
+        char code[12];
+        std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(hr));
+        text = message(MsgAutomationError, code);
+    }
+    throw Failure(text);
+}
+
+[[noreturn]] void throw_automation_error(HRESULT hr) {
+    EXCEPINFO none{};
+    throw_automation_error(hr, none);
+}
+
+unique_bstr to_bstr(std::string_view text) {
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    unique_bstr out(SysAllocStringLen(nullptr, static_cast<UINT>(std::max(n, 0))));
+    if (!out) throw std::bad_alloc();
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.get(), n);
+    return out;
+}
+
+// object.name(args...) or object.name as a property, with the result in `result`.
+void invoke(IDispatch* object, const wchar_t* name, WORD kind, VARIANT* args, UINT arg_count, VARIANT* result) {
+    DISPID id = 0;
+    LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
+    HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) throw_automation_error(hr);
+    EXCEPINFO info{};
+    DISPPARAMS params{args, nullptr, arg_count, 0};
+    hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &info, nullptr);
+    if (FAILED(hr)) throw_automation_error(hr, info);
+}
+
+// A method call with one text argument.
+void call_with_text(IDispatch* object, const wchar_t* name, BSTR text, unique_variant& result) {
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_BSTR;
+    arg.bstrVal = text;  // borrowed: the caller's owner frees it
+    invoke(object, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &arg, 1, result.put());
+}
+
+IDispatch* dispatch_of(unique_variant& value) {
+    const VARIANT& v = *value;
+    if (v.vt == VT_DISPATCH && v.pdispVal) return v.pdispVal;
+    throw_automation_error(DISP_E_TYPEMISMATCH);
+}
+
+std::string text_of(unique_variant& value) {
+    unique_variant text;
+    HRESULT hr = VariantChangeType(text.get(), value.get(), 0, VT_BSTR);
+    if (FAILED(hr)) throw_automation_error(hr);
+    return from_bstr((*text).bstrVal);
+}
+
+// --- path forms -------------------------------------------------------------------------
+
+// GetLongPathNameA / GetShortPathNameA into 261 characters, retried with the size the
+// system asks for when the converted path is longer; 0 when the call fails.
+template <class F>
+DWORD convert_path(F convert, const char* path, std::string& out) {
+    out.assign(261, '\0');
+    DWORD n = convert(path, out.data(), 261);
+    if (n >= 261) {
+        // Too long for 261 characters: n is the size needed, terminating NUL included.
+        out.assign(n, '\0');
+        DWORD needed = n;
+        n = convert(path, out.data(), needed);
+        if (n >= needed) n = 0;
+    }
+    out.resize(n ? std::strlen(out.c_str()) : 0);
+    return n;
+}
+
+bool path_action(Call& c, DWORD (*convert)(const char*, char*, DWORD)) {
+    if (!file_exists(c.c_str(0))) return c.fail_missing(c.arg(0));
+    std::string out;
+    if (convert_path(convert, c.c_str(0), out) == 0) return c.fail_last_error();
+    c.set(1, out);
+    return true;
+}
+
+DWORD long_path(const char* p, char* b, DWORD n) { return GetLongPathNameA(p, b, n); }
+DWORD short_path(const char* p, char* b, DWORD n) { return GetShortPathNameA(p, b, n); }
+
+}  // namespace
+
+bool ovWipeFile(Call& c) {
+    const char* path = c.c_str(0);
+    if (!file_exists(path)) return c.fail_missing(c.arg(0));
+    auto count = static_cast<std::uint8_t>(read_int(c.arg(1), 1));
+    if (file_exists(path)) {
+        random_reseed();
+        unique_file file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) throw Failure(cannot_open_message(path, GetLastError()));
+        std::vector<std::uint8_t> chunk;
+        for (int pass = 0; pass < 3 * (count + 1); ++pass) wipe_pass(file.get(), chunk);
+        file.reset();
+        // The file goes even when its bytes could not all be written; a failed delete is not
+        // reported either.
+        DeleteFileA(path);
+    }
+    c.set(2, "True");
+    return true;
+}
+
+bool ovFileSize(Call& c) {
+    if (!file_exists(c.c_str(0))) return c.fail_missing(c.arg(0));
+    WIN32_FIND_DATAA found{};
+    unique_find search(FindFirstFileA(c.c_str(0), &found));
+    if (!search) return c.fail_last_error();
+    std::uint64_t size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    search.reset();
+    c.set(1, std::to_string(size));
+    return true;
+}
+
+bool ovFileOperation(Call& c) {
+    const NamedOperation* op = nullptr;
+    for (const NamedOperation& o : kFileOperations)
+        if (c.arg(0) == o.name) op = &o;
+    if (!op) return c.fail_invalid();
+
+    std::string from = double_nul_list(c.arg(1));
+    std::string to = double_nul_list(c.arg(2));
+    SHFILEOPSTRUCTA record;
+    std::memset(&record, 0, sizeof record);
+    record.hwnd = GetActiveWindow();
+    record.wFunc = op->code;
+    record.pFrom = from.empty() ? nullptr : from.c_str();
+    record.pTo = to.empty() ? nullptr : to.c_str();
+    record.fFlags = file_op_flags(c.arg(4));
+    record.lpszProgressTitle = c.c_str(3);
+    if (SHFileOperationA(&record) != 0) return c.fail_last_error();
+    c.set(5, record.fAnyOperationsAborted ? "Cancel" : "True");
+    return true;
+}
+
+bool ovTempFilePath(Call& c) {
+    std::string extension(c.arg(0));
+    extension.erase(std::remove(extension.begin(), extension.end(), '.'), extension.end());
+    c.set(1, temp_file_path(extension));
+    return true;
+}
+
+bool ovFileLongPath(Call& c) { return path_action(c, long_path); }
+
+bool ovFileShortPath(Call& c) { return path_action(c, short_path); }
+
+bool ovFileTypeName(Call& c) {
+    SHFILEINFOA info;
+    std::memset(&info, 0, sizeof info);
+    static_assert(sizeof info == 352);
+    std::string name;
+    if (SHGetFileInfoA(c.c_str(0), 0, &info, sizeof info, SHGFI_TYPENAME) != 0)
+        name.assign(info.szTypeName, strnlen(info.szTypeName, sizeof info.szTypeName));
+    c.set(1, name);
+    return true;
+}
+
+bool ovFileSystem(Call& c) {
+    CLSID clsid{};
+    HRESULT hr = CLSIDFromProgID(L"Scripting.FileSystemObject", &clsid);
+    if (FAILED(hr)) throw_automation_error(hr);
+    com_ptr<IDispatch> fso;
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch, fso.put_void());
+    if (FAILED(hr)) throw_automation_error(hr);
+
+    unique_bstr path = to_bstr(c.arg(0));
+    unique_variant drive_name;
+    call_with_text(fso.get(), L"GetDriveName", path.get(), drive_name);
+    unique_variant name_text;
+    hr = VariantChangeType(name_text.get(), drive_name.get(), 0, VT_BSTR);
+    if (FAILED(hr)) throw_automation_error(hr);
+
+    unique_variant drive;
+    call_with_text(fso.get(), L"GetDrive", (*name_text).bstrVal, drive);
+    unique_variant file_system;
+    invoke(dispatch_of(drive), L"FileSystem", DISPATCH_PROPERTYGET, nullptr, 0, file_system.put());
+    c.set(1, text_of(file_system));
+    return true;
+}
+
+bool ovParentDir(Call& c) {
+    std::string parent = full_path((std::string(c.arg(0)) + "\\..").c_str());
+    if (parent.empty() || parent.back() != '\\') parent.push_back('\\');
+    c.set(1, parent);
+    return true;
+}
+
+bool ovDirIsEmpty(Call& c) {
+    std::string pattern(c.arg(0));
+    if (pattern.empty() || pattern.back() != '\\') pattern.push_back('\\');
+    pattern.push_back('*');
+    WIN32_FIND_DATAA entry{};
+    unique_find search(FindFirstFileA(pattern.c_str(), &entry));
+    if (!search) entry = WIN32_FIND_DATAA{};  // no listing: no "." to step over
+    bool empty = false;
+    for (int step = 0; step < 2; ++step) {
+        if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) {
+            WIN32_FIND_DATAA next{};
+            bool more = search && FindNextFileA(search.get(), &next);
+            if (more) entry = next;
+            empty = !more;
+        }
+    }
+    c.set_bool(1, empty);
+    return true;
+}
 
 }  // namespace ov

@@ -1,0 +1,88 @@
+#include "support/bitmap_file_win.h"
+
+#include <cstring>
+
+#include "call.h"
+#include "support/file_io_win.h"
+#include "support/unique_handle.h"
+#include "sys.h"
+
+namespace ov {
+
+namespace {
+void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+int supported_depth(int bits) {
+    switch (bits) {
+        case 1: case 4: case 8: case 16: case 24: case 32: return bits;
+        default: return 32;
+    }
+}
+
+struct InfoWithColours {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+};
+}  // namespace
+
+int display_bits_per_pixel() {
+    window_dc screen(nullptr, GetDC(nullptr));
+    if (!screen) return 32;
+    return GetDeviceCaps(screen.get(), BITSPIXEL) * GetDeviceCaps(screen.get(), PLANES);
+}
+
+std::vector<std::uint8_t> bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel) {
+    BITMAP shape{};
+    if (!GetObjectA(bitmap, sizeof shape, &shape)) throw Failure(sys::system_message(GetLastError()));
+    const int bits = supported_depth(bits_per_pixel);
+    const int width = shape.bmWidth, height = shape.bmHeight;
+    const std::size_t stride = ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
+    const std::size_t image = stride * static_cast<std::size_t>(height);
+    const std::size_t colours = bits <= 8 ? (std::size_t{1} << bits) : 0;
+    const std::size_t offset = 14 + sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
+
+    InfoWithColours info;
+    std::memset(&info, 0, sizeof info);
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = static_cast<WORD>(bits);
+    info.header.biCompression = BI_RGB;
+
+    std::vector<std::uint8_t> out(offset + image);
+    if (height > 0) {
+        window_dc screen(nullptr, GetDC(nullptr));
+        if (!screen) throw Failure(sys::system_message(GetLastError()));
+        if (GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(height), out.data() + offset,
+                      reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == 0)
+            throw Failure(sys::system_message(GetLastError()));
+    }
+    // GetDIBits may rewrite these fields; the file states them plainly.
+    info.header.biCompression = BI_RGB;
+    info.header.biSizeImage = static_cast<DWORD>(image);
+    info.header.biClrUsed = 0;
+    info.header.biClrImportant = 0;
+
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(out, 2, static_cast<std::uint32_t>(out.size()));
+    put16(out, 6, 0);
+    put16(out, 8, 0);
+    put32(out, 10, static_cast<std::uint32_t>(offset));
+    std::memcpy(out.data() + 14, &info.header, sizeof info.header);
+    std::memcpy(out.data() + 14 + sizeof info.header, info.colours, colours * sizeof(RGBQUAD));
+    return out;
+}
+
+void save_bitmap_file(const char* path, HBITMAP bitmap, int bits_per_pixel) {
+    write_whole_file(path, bitmap_file_bytes(bitmap, bits_per_pixel));
+}
+
+}  // namespace ov

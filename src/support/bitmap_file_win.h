@@ -1,0 +1,25 @@
+// Windows bitmap files (.bmp): a file header, an info header, the colour table of palette
+// formats, then the uncompressed pixel rows from the bottom up. Used by every action that
+// saves a picture (screen and window shots, icons turned into bitmaps).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace ov {
+
+// Bits per pixel of the display: BITSPIXEL × PLANES of the screen's device context.
+int display_bits_per_pixel();
+
+// The complete file image of the bitmap, its pixels converted to `bits_per_pixel` (1, 4, 8,
+// 16, 24 or 32; another depth is written as 32). The bitmap must not be selected into a
+// device context. Throws ov::Failure with the system's message when the pixels cannot be read.
+std::vector<std::uint8_t> bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel);
+
+// Writes that image to `path`, creating or replacing the file. Throws ov::Failure
+// "Cannot create file "<full path>". <system message>" when the file cannot be created.
+void save_bitmap_file(const char* path, HBITMAP bitmap, int bits_per_pixel);
+
+}  // namespace ov

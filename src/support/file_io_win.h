@@ -1,0 +1,29 @@
+// Whole-file reading and writing for the actions that load and save files (icons, bitmaps),
+// with the module's messages for files that cannot be opened or created.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ov {
+
+// GetFullPathNameA of the path; the path itself when the system cannot expand it.
+std::string full_path(const char* path);
+
+// "Cannot open file "<full path>". <system message>" (and the same for "Cannot create"),
+// for the error code given.
+std::string cannot_open_message(const char* path, DWORD code);
+std::string cannot_create_message(const char* path, DWORD code);
+
+// The whole file, opened for reading while other writers are excluded. Throws ov::Failure
+// with the cannot-open message, or with the system's message when reading fails.
+std::vector<std::uint8_t> read_whole_file(const char* path);
+
+// Creates or replaces the file and writes the bytes. Throws ov::Failure with the
+// cannot-create message, or with the system's message when writing fails.
+void write_whole_file(const char* path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace ov

@@ -1,0 +1,199 @@
+#include "support/icon_file_win.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "call.h"
+#include "string_ids.h"
+#include "support/file_io_win.h"
+#include "sys.h"
+
+namespace ov {
+
+namespace {
+std::uint16_t get16(const std::vector<std::uint8_t>& in, std::size_t at) {
+    return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
+}
+std::uint32_t get32(const std::vector<std::uint8_t>& in, std::size_t at) {
+    return static_cast<std::uint32_t>(in[at]) | (static_cast<std::uint32_t>(in[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(in[at + 2]) << 16) | (static_cast<std::uint32_t>(in[at + 3]) << 24);
+}
+void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+[[noreturn]] void throw_system_error() { throw Failure(sys::system_message(GetLastError())); }
+[[noreturn]] void throw_not_an_icon() { throw Failure(message(MsgIconNotValid)); }
+
+int icon_depth(int bits) {
+    if (bits <= 1) return 1;
+    if (bits <= 4) return 4;
+    if (bits <= 8) return 8;
+    if (bits <= 24) return 24;
+    return 32;
+}
+
+std::size_t dib_stride(int width, int bits) {
+    return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
+}
+
+struct InfoWithColours {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+};
+
+// Rows of `bitmap` as a bottom-up DIB of `bits` per pixel, appended to `out`; the colour
+// table GetDIBits reports goes into `info`.
+void append_bits(HDC dc, HBITMAP bitmap, int width, int rows, int bits, InfoWithColours& info,
+                 std::vector<std::uint8_t>& out) {
+    std::memset(&info, 0, sizeof info);
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = rows;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = static_cast<WORD>(bits);
+    info.header.biCompression = BI_RGB;
+    std::size_t at = out.size();
+    out.resize(at + dib_stride(width, bits) * static_cast<std::size_t>(rows));
+    if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(rows), out.data() + at, reinterpret_cast<BITMAPINFO*>(&info),
+                  DIB_RGB_COLORS) == 0)
+        throw_system_error();
+}
+// An image of an icon file is a PNG stream (decoded by the system within its size) or a DIB
+// whose header, colour table, colour rows and mask rows all lie within the image.
+bool image_fits(const std::uint8_t* image, std::size_t size) {
+    static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 8 && std::memcmp(image, png, 8) == 0) return true;
+    if (size < sizeof(BITMAPINFOHEADER)) return false;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, image, sizeof h);
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size) return false;
+    if (h.biWidth <= 0 || h.biWidth > 4096 || h.biHeight <= 0 || h.biHeight > 8192 || h.biPlanes != 1) return false;
+    if (h.biCompression != BI_RGB) return false;
+    const int bits = h.biBitCount;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    // As the system counts the colour table: the stated number up to 256, else a full
+    // table for the palette depths.
+    std::size_t colours = h.biClrUsed ? std::min<std::size_t>(h.biClrUsed, 256) : (bits <= 8 ? (1u << bits) : 0);
+    const int rows = h.biHeight / 2;  // colour rows; as many mask rows follow
+    const std::size_t need = h.biSize + colours * sizeof(RGBQUAD) + dib_stride(h.biWidth, bits) * rows +
+                             dib_stride(h.biWidth, 1) * rows;
+    return need <= size;
+}
+}  // namespace
+
+std::vector<std::uint8_t> icon_file_bytes(HICON icon) {
+    ICONINFO parts{};
+    if (!GetIconInfo(icon, &parts)) throw_system_error();
+    unique_hbitmap colour(parts.hbmColor), mask(parts.hbmMask);
+    BITMAP mask_shape{};
+    if (!mask || !GetObjectA(mask.get(), sizeof mask_shape, &mask_shape)) throw_system_error();
+
+    window_dc screen(nullptr, GetDC(nullptr));
+    if (!screen) throw_system_error();
+
+    int width = mask_shape.bmWidth, height = mask_shape.bmHeight;
+    int bits = 1;
+    InfoWithColours info;
+    std::vector<std::uint8_t> pixels;
+    if (colour) {
+        BITMAP colour_shape{};
+        if (!GetObjectA(colour.get(), sizeof colour_shape, &colour_shape)) throw_system_error();
+        width = colour_shape.bmWidth;
+        height = colour_shape.bmHeight;
+        bits = icon_depth(colour_shape.bmBitsPixel * colour_shape.bmPlanes);
+        append_bits(screen.get(), colour.get(), width, height, bits, info, pixels);
+        InfoWithColours mask_info;
+        append_bits(screen.get(), mask.get(), width, height, 1, mask_info, pixels);
+    } else {
+        // A monochrome icon keeps both halves in its mask, the AND rows above the XOR rows;
+        // bottom-up, that is the XOR bitmap followed by the AND mask, as the file wants it.
+        height = mask_shape.bmHeight / 2;
+        append_bits(screen.get(), mask.get(), width, height * 2, 1, info, pixels);
+        info.colours[0] = RGBQUAD{0, 0, 0, 0};
+        info.colours[1] = RGBQUAD{255, 255, 255, 0};
+    }
+
+    const std::size_t colours = bits <= 8 ? (std::size_t{1} << bits) : 0;
+    info.header.biHeight = height * 2;  // colour rows and mask rows together
+    info.header.biCompression = BI_RGB;
+    info.header.biSizeImage = static_cast<DWORD>(pixels.size());
+    info.header.biClrUsed = 0;
+    info.header.biClrImportant = 0;
+    info.header.biXPelsPerMeter = info.header.biYPelsPerMeter = 0;
+
+    const std::size_t image_at = 6 + 16;
+    const std::size_t image_size = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD) + pixels.size();
+    std::vector<std::uint8_t> out(image_at + image_size);
+    put16(out, 0, 0);  // reserved
+    put16(out, 2, 1);  // an icon, not a cursor
+    put16(out, 4, 1);  // one image
+    out[6] = static_cast<std::uint8_t>(width >= 256 ? 0 : width);
+    out[7] = static_cast<std::uint8_t>(height >= 256 ? 0 : height);
+    out[8] = static_cast<std::uint8_t>(bits < 8 ? (1 << bits) : 0);
+    out[9] = 0;
+    put16(out, 10, 1);
+    put16(out, 12, static_cast<std::uint16_t>(bits));
+    put32(out, 14, static_cast<std::uint32_t>(image_size));
+    put32(out, 18, static_cast<std::uint32_t>(image_at));
+    std::uint8_t* p = out.data() + image_at;
+    std::memcpy(p, &info.header, sizeof info.header);
+    p += sizeof info.header;
+    std::memcpy(p, info.colours, colours * sizeof(RGBQUAD));
+    p += colours * sizeof(RGBQUAD);
+    std::memcpy(p, pixels.data(), pixels.size());
+    return out;
+}
+
+void save_icon_file(const char* path, HICON icon) { write_whole_file(path, icon_file_bytes(icon)); }
+
+LoadedIcon icon_from_file_bytes(const std::vector<std::uint8_t>& in) {
+    if (in.size() < 6 || get16(in, 0) != 0 || get16(in, 2) != 1) throw_not_an_icon();
+    const std::size_t count = get16(in, 4);
+    if (count == 0 || in.size() < 6 + 16 * count) throw_not_an_icon();
+
+    // The same directory in the form of an icon group resource, so that Windows itself
+    // chooses the image it would show for a large icon on this display.
+    std::vector<std::uint8_t> group(6 + 14 * count);
+    std::memcpy(group.data(), in.data(), 6);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(group.data() + 6 + 14 * i, in.data() + 6 + 16 * i, 12);
+        put16(group, 6 + 14 * i + 12, static_cast<std::uint16_t>(i + 1));
+    }
+    int chosen = LookupIconIdFromDirectoryEx(group.data(), TRUE, 0, 0, LR_DEFAULTCOLOR | LR_DEFAULTSIZE);
+    std::size_t entry = (chosen >= 1 && static_cast<std::size_t>(chosen) <= count) ? static_cast<std::size_t>(chosen - 1) : 0;
+
+    const std::size_t size = get32(in, 6 + 16 * entry + 8);
+    const std::size_t offset = get32(in, 6 + 16 * entry + 12);
+    if (size < 8 || offset > in.size() || size > in.size() - offset) throw_not_an_icon();
+    if (!image_fits(in.data() + offset, size)) throw_not_an_icon();
+
+    LoadedIcon out;
+    // CreateIconFromResourceEx reads the image in place: the checks above keep it within
+    // the file's bytes.
+    out.icon.reset(CreateIconFromResourceEx(const_cast<std::uint8_t*>(in.data() + offset), static_cast<DWORD>(size),
+                                            TRUE, 0x00030000, 0, 0, LR_DEFAULTCOLOR));
+    if (!out.icon) throw_not_an_icon();
+    ICONINFO parts{};
+    if (!GetIconInfo(out.icon.get(), &parts)) throw_not_an_icon();
+    unique_hbitmap colour(parts.hbmColor), mask(parts.hbmMask);
+    BITMAP shape{};
+    if (colour && GetObjectA(colour.get(), sizeof shape, &shape)) {
+        out.width = shape.bmWidth;
+        out.height = shape.bmHeight;
+    } else if (mask && GetObjectA(mask.get(), sizeof shape, &shape)) {
+        out.width = shape.bmWidth;
+        out.height = shape.bmHeight / 2;
+    } else {
+        throw_not_an_icon();
+    }
+    return out;
+}
+
+LoadedIcon load_icon_file(const char* path) { return icon_from_file_bytes(read_whole_file(path)); }
+
+}  // namespace ov

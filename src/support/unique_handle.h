@@ -1,0 +1,219 @@
+// Owner objects for the system resources the actions acquire: one type per kind of resource,
+// each named with its handle type, its release function and its "no resource" value, so that
+// everything an action takes is given back on every path, exceptions included.
+//
+// Releasing never changes the thread's last error: an action that reports GetLastError()
+// after a failed call may let its owners go out of scope first.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+#include <unknwn.h>
+
+#include <utility>
+
+namespace ov {
+
+// Keeps GetLastError() across a scope (a destructor's release calls may overwrite it).
+class preserve_last_error {
+public:
+    preserve_last_error() : code_(GetLastError()) {}
+    ~preserve_last_error() { SetLastError(code_); }
+    preserve_last_error(const preserve_last_error&) = delete;
+    preserve_last_error& operator=(const preserve_last_error&) = delete;
+
+private:
+    DWORD code_;
+};
+
+// Traits: `pointer`, `static pointer none()`, `static bool valid(pointer)`, `static void close(pointer)`.
+template <class Traits>
+class unique_resource {
+public:
+    using pointer = typename Traits::pointer;
+
+    unique_resource() = default;
+    explicit unique_resource(pointer p) : p_(p) {}
+    ~unique_resource() { reset(); }
+    unique_resource(unique_resource&& other) noexcept : p_(other.release()) {}
+    unique_resource& operator=(unique_resource&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    unique_resource(const unique_resource&) = delete;
+    unique_resource& operator=(const unique_resource&) = delete;
+
+    pointer get() const { return p_; }
+    explicit operator bool() const { return Traits::valid(p_); }
+    pointer release() { return std::exchange(p_, Traits::none()); }
+    void reset(pointer p = Traits::none()) {
+        pointer old = std::exchange(p_, p);
+        if (Traits::valid(old)) {
+            preserve_last_error keep;
+            Traits::close(old);
+        }
+    }
+    // For functions that return the resource through an out-argument.
+    pointer* put() {
+        reset();
+        return &p_;
+    }
+
+private:
+    pointer p_ = Traits::none();
+};
+
+namespace detail {
+template <class P, auto Close, P None>
+struct null_traits {
+    using pointer = P;
+    static pointer none() { return None; }
+    static bool valid(pointer p) { return p != None; }
+    static void close(pointer p) { Close(p); }
+};
+// CreateFile answers INVALID_HANDLE_VALUE, other kernel calls null: a file owner treats both
+// as "no handle".
+struct file_traits {
+    using pointer = HANDLE;
+    static pointer none() { return INVALID_HANDLE_VALUE; }
+    static bool valid(pointer p) { return p != nullptr && p != INVALID_HANDLE_VALUE; }
+    static void close(pointer p) { CloseHandle(p); }
+};
+struct find_traits {
+    using pointer = HANDLE;
+    static pointer none() { return INVALID_HANDLE_VALUE; }
+    static bool valid(pointer p) { return p != INVALID_HANDLE_VALUE; }
+    static void close(pointer p) { FindClose(p); }
+};
+inline void delete_gdi_object(HGDIOBJ object) { DeleteObject(object); }
+}  // namespace detail
+
+using unique_file = unique_resource<detail::file_traits>;          // CreateFile
+using unique_find = unique_resource<detail::find_traits>;          // FindFirstFile
+using unique_handle = unique_resource<detail::null_traits<HANDLE, CloseHandle, nullptr>>;  // process, event
+using unique_hicon = unique_resource<detail::null_traits<HICON, DestroyIcon, nullptr>>;
+using unique_hdc = unique_resource<detail::null_traits<HDC, DeleteDC, nullptr>>;  // CreateCompatibleDC
+using unique_bstr = unique_resource<detail::null_traits<BSTR, SysFreeString, nullptr>>;
+using unique_hmodule = unique_resource<detail::null_traits<HMODULE, FreeLibrary, nullptr>>;
+template <class T>
+using unique_gdi = unique_resource<detail::null_traits<T, detail::delete_gdi_object, nullptr>>;
+using unique_hbitmap = unique_gdi<HBITMAP>;
+
+// A device context from GetDC / GetWindowDC, owned together with its window.
+class window_dc {
+public:
+    window_dc(HWND window, HDC dc) : window_(window), dc_(dc) {}
+    ~window_dc() {
+        if (dc_) {
+            preserve_last_error keep;
+            ReleaseDC(window_, dc_);
+        }
+    }
+    window_dc(const window_dc&) = delete;
+    window_dc& operator=(const window_dc&) = delete;
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// SelectObject undone when the scope ends.
+class select_object {
+public:
+    select_object(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~select_object() {
+        if (previous_ && previous_ != HGDI_ERROR) {
+            preserve_last_error keep;
+            SelectObject(dc_, previous_);
+        }
+    }
+    select_object(const select_object&) = delete;
+    select_object& operator=(const select_object&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// A COM interface pointer, released when the owner ends.
+template <class T>
+class com_ptr {
+public:
+    com_ptr() = default;
+    ~com_ptr() { reset(); }
+    com_ptr(com_ptr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    com_ptr& operator=(com_ptr&& other) noexcept {
+        if (this != &other) {
+            reset();
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
+    com_ptr(const com_ptr&) = delete;
+    com_ptr& operator=(const com_ptr&) = delete;
+
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    void reset() {
+        if (T* old = std::exchange(p_, nullptr)) {
+            preserve_last_error keep;
+            old->Release();
+        }
+    }
+    T** put() {
+        reset();
+        return &p_;
+    }
+    void** put_void() { return reinterpret_cast<void**>(put()); }
+
+private:
+    T* p_ = nullptr;
+};
+
+// A VARIANT cleared when the owner ends.
+class unique_variant {
+public:
+    unique_variant() { VariantInit(&v_); }
+    ~unique_variant() { clear(); }
+    unique_variant(const unique_variant&) = delete;
+    unique_variant& operator=(const unique_variant&) = delete;
+    VARIANT* get() { return &v_; }
+    const VARIANT& operator*() const { return v_; }
+    void clear() {
+        preserve_last_error keep;
+        VariantClear(&v_);
+    }
+    // Clears, then hands out the empty VARIANT for a call that fills it.
+    VARIANT* put() {
+        clear();
+        return &v_;
+    }
+
+private:
+    VARIANT v_;
+};
+
+// Runs a cleanup that has no owner type when the scope ends.
+template <class F>
+class scope_exit {
+public:
+    explicit scope_exit(F f) : f_(std::move(f)) {}
+    ~scope_exit() {
+        if (active_) {
+            preserve_last_error keep;
+            f_();
+        }
+    }
+    scope_exit(const scope_exit&) = delete;
+    scope_exit& operator=(const scope_exit&) = delete;
+    void release() { active_ = false; }
+
+private:
+    F f_;
+    bool active_ = true;
+};
+
+}  // namespace ov
