@@ -8,6 +8,8 @@ set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME wine_cleanup COMMAND ${OV_WINE_ENV} ${OV_WINE_DIR} cleanup)
 set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine)
 
+# The ABI test's host side is hand-written x86 (GNU as through the C compiler driver).
+enable_language(ASM)
 file(GLOB OV_WIN_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/support/*.cpp ${CMAKE_SOURCE_DIR}/tests/win/support/*.S)
 add_library(wintestsupport STATIC ${OV_WIN_SUPPORT})
 target_include_directories(wintestsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests/win/support ${OV_INCLUDE_DIRS})

@@ -1,0 +1,277 @@
+// ovKitR.nbr as a file, not loaded: what the host and every Windows see before any code runs.
+// A 32-bit x86 DLL whose exports are exactly the six entry points under their plain names, which
+// imports nothing but system DLLs (a missing runtime DLL would make the host fail to load it),
+// and which carries its version and string table as resources.
+#include "ovtest.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The file with its headers read and bounds-checked; RVAs are mapped through the section table.
+class PeFile {
+public:
+    explicit PeFile(const std::string& path) : bytes_(ovtest::read_file(path)) {}
+
+    bool parse(std::string* why) {
+        if (bytes_.size() < sizeof(IMAGE_DOS_HEADER)) return fail(why, "file too short");
+        auto dos = at<IMAGE_DOS_HEADER>(0);
+        if (dos->e_magic != IMAGE_DOS_SIGNATURE) return fail(why, "no MZ header");
+        nt_offset_ = static_cast<std::size_t>(dos->e_lfanew);
+        if (!fits(nt_offset_, sizeof(IMAGE_NT_HEADERS32))) return fail(why, "PE header out of the file");
+        nt_ = at<IMAGE_NT_HEADERS32>(nt_offset_);
+        if (nt_->Signature != IMAGE_NT_SIGNATURE) return fail(why, "no PE signature");
+        std::size_t sections = nt_offset_ + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                               nt_->FileHeader.SizeOfOptionalHeader;
+        if (!fits(sections, nt_->FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER)))
+            return fail(why, "section table out of the file");
+        for (int i = 0; i < nt_->FileHeader.NumberOfSections; ++i)
+            sections_.push_back(*at<IMAGE_SECTION_HEADER>(sections + i * sizeof(IMAGE_SECTION_HEADER)));
+        return true;
+    }
+
+    const IMAGE_NT_HEADERS32& nt() const { return *nt_; }
+    const IMAGE_DATA_DIRECTORY& directory(int index) const { return nt_->OptionalHeader.DataDirectory[index]; }
+
+    // File offset of an RVA with n bytes behind it inside one section, or npos.
+    std::size_t offset(DWORD rva, std::size_t n = 1) const {
+        for (const auto& s : sections_) {
+            DWORD size = std::max(s.Misc.VirtualSize, s.SizeOfRawData);
+            if (rva >= s.VirtualAddress && rva - s.VirtualAddress < size) {
+                std::size_t off = s.PointerToRawData + (rva - s.VirtualAddress);
+                return fits(off, n) ? off : npos;
+            }
+        }
+        return npos;
+    }
+    template <class T>
+    const T* at_rva(DWORD rva) const {
+        std::size_t off = offset(rva, sizeof(T));
+        return off == npos ? nullptr : at<T>(off);
+    }
+    // A zero-terminated name at an RVA; empty when it runs off the file.
+    std::string name_at(DWORD rva) const {
+        std::size_t off = offset(rva);
+        if (off == npos) return {};
+        std::size_t end = bytes_.find('\0', off);
+        return end == std::string::npos ? std::string() : bytes_.substr(off, end - off);
+    }
+
+    std::string bytes(std::size_t off, std::size_t n) const { return bytes_.substr(off, n); }
+
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+private:
+    bool fits(std::size_t off, std::size_t n) const { return off <= bytes_.size() && n <= bytes_.size() - off; }
+    template <class T>
+    const T* at(std::size_t off) const {
+        return reinterpret_cast<const T*>(bytes_.data() + off);
+    }
+    static bool fail(std::string* why, const char* text) {
+        *why = text;
+        return false;
+    }
+
+    std::string bytes_;
+    std::size_t nt_offset_ = 0;
+    const IMAGE_NT_HEADERS32* nt_ = nullptr;
+    std::vector<IMAGE_SECTION_HEADER> sections_;
+};
+
+class PeTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(pe_.parse(&why)) << ovtest::module_path() << ": " << why;
+    }
+    PeFile pe_{ovtest::module_path()};
+};
+
+TEST_F(PeTables, IsA32BitX86Dll) {
+    const auto& nt = pe_.nt();
+    EXPECT_EQ(nt.FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(nt.OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_TRUE(nt.FileHeader.Characteristics & IMAGE_FILE_DLL);
+    EXPECT_TRUE(nt.FileHeader.Characteristics & IMAGE_FILE_32BIT_MACHINE);
+    EXPECT_TRUE(nt.FileHeader.Characteristics & IMAGE_FILE_EXECUTABLE_IMAGE);
+}
+
+TEST_F(PeTables, ExportsExactlyTheSixEntryPointsUndecorated) {
+    const auto& dir = pe_.directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    auto exp = pe_.at_rva<IMAGE_EXPORT_DIRECTORY>(dir.VirtualAddress);
+    ASSERT_NE(exp, nullptr);
+    EXPECT_EQ(lstrcmpiA(pe_.name_at(exp->Name).c_str(), "ovKitR.nbr"), 0) << pe_.name_at(exp->Name);
+    // Every exported address is named: nothing reachable by ordinal alone.
+    EXPECT_EQ(exp->NumberOfFunctions, exp->NumberOfNames);
+    std::set<std::string> names;
+    for (DWORD i = 0; i < exp->NumberOfNames; ++i) {
+        auto name_rva = pe_.at_rva<DWORD>(exp->AddressOfNames + i * 4);
+        auto ordinal = pe_.at_rva<WORD>(exp->AddressOfNameOrdinals + i * 2);
+        ASSERT_NE(name_rva, nullptr);
+        ASSERT_NE(ordinal, nullptr);
+        std::string name = pe_.name_at(*name_rva);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.find('@'), std::string::npos) << "stdcall decoration left on the name";
+        ASSERT_FALSE(name.empty());
+        EXPECT_NE(name.front(), '_') << "C decoration left on the name";
+        EXPECT_TRUE(names.insert(name).second) << "exported twice";
+        // Code in the file, not a forwarder into another DLL (a forwarder's RVA lies inside
+        // the export directory).
+        ASSERT_LT(*ordinal, exp->NumberOfFunctions);
+        auto address = pe_.at_rva<DWORD>(exp->AddressOfFunctions + *ordinal * 4);
+        ASSERT_NE(address, nullptr);
+        EXPECT_FALSE(*address >= dir.VirtualAddress && *address < dir.VirtualAddress + dir.Size);
+        EXPECT_NE(pe_.offset(*address), PeFile::npos);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"nbInitPlugIn", "nbRegisterPlugIn", "nbRegisterScriptProcessor",
+                                            "nbRegisterInterfaceAccess", "nbExecAction", "nbMessage"}));
+}
+
+// The DLLs every Windows has; anything else (a compiler runtime above all) would have to be
+// shipped beside the module, and the host would refuse to load it without.
+bool system_dll(std::string name) {
+    static const char* const allowed[] = {"kernel32", "user32", "gdi32",   "shell32",  "ole32", "oleaut32", "comdlg32",
+                                          "advapi32", "powrprof", "iphlpapi", "ws2_32", "psapi", "msvcrt"};
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0) name.resize(name.size() - 4);
+    return std::find(std::begin(allowed), std::end(allowed), name) != std::end(allowed);
+}
+
+TEST_F(PeTables, ImportsOnlySystemDlls) {
+    const auto& dir = pe_.directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    std::vector<std::string> dlls;
+    for (DWORD rva = dir.VirtualAddress;; rva += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        auto imp = pe_.at_rva<IMAGE_IMPORT_DESCRIPTOR>(rva);
+        ASSERT_NE(imp, nullptr) << "import table runs off the file";
+        if (!imp->Name) break;
+        dlls.push_back(pe_.name_at(imp->Name));
+        ASSERT_FALSE(dlls.back().empty());
+    }
+    for (const auto& name : dlls) EXPECT_TRUE(system_dll(name)) << name;
+    EXPECT_NE(std::find_if(dlls.begin(), dlls.end(), [](const std::string& n) { return lstrcmpiA(n.c_str(), "kernel32.dll") == 0; }),
+              dlls.end());
+    // Delayed imports would be loaded later but must exist just the same.
+    const auto& delayed = pe_.directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT);
+    if (delayed.VirtualAddress) {
+        for (DWORD rva = delayed.VirtualAddress;; rva += 32) {
+            auto name_rva = pe_.at_rva<DWORD>(rva + 4);  // DllNameRVA of the descriptor
+            ASSERT_NE(name_rva, nullptr);
+            if (!*name_rva) break;
+            EXPECT_TRUE(system_dll(pe_.name_at(*name_rva))) << pe_.name_at(*name_rva);
+        }
+    }
+}
+
+TEST(SystemDllList, HoldsTheRuntimesOut) {
+    struct Row {
+        const char* name;
+        bool system;
+    } rows[] = {
+        {"KERNEL32.dll", true}, {"msvcrt.dll", true},          {"WS2_32.DLL", true},
+        {"libstdc++-6.dll", false}, {"libgcc_s_dw2-1.dll", false}, {"libwinpthread-1.dll", false},
+        {"ucrtbase.dll", false}, {"kernel32x.dll", false},     {"", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(system_dll(row.name), row.system);
+    }
+}
+
+// ---- resources --------------------------------------------------------------------------
+
+struct ResourceTree {
+    const PeFile& pe;
+    DWORD base;  // RVA of the resource section's root directory
+
+    // The entries of the directory at offset `dir` from the root.
+    std::vector<IMAGE_RESOURCE_DIRECTORY_ENTRY> entries(DWORD dir) const {
+        std::vector<IMAGE_RESOURCE_DIRECTORY_ENTRY> out;
+        auto d = pe.at_rva<IMAGE_RESOURCE_DIRECTORY>(base + dir);
+        if (!d) return out;
+        DWORD first = base + dir + sizeof(IMAGE_RESOURCE_DIRECTORY);
+        for (DWORD i = 0; i < DWORD(d->NumberOfNamedEntries) + d->NumberOfIdEntries; ++i) {
+            auto e = pe.at_rva<IMAGE_RESOURCE_DIRECTORY_ENTRY>(first + i * sizeof(IMAGE_RESOURCE_DIRECTORY_ENTRY));
+            if (!e) break;
+            out.push_back(*e);
+        }
+        return out;
+    }
+    // The data of the first language of resource (type, id), or empty.
+    std::string data(WORD type, WORD id) const {
+        for (const auto& t : entries(0)) {
+            if (t.NameIsString || t.Id != type || !t.DataIsDirectory) continue;
+            for (const auto& n : entries(t.OffsetToDirectory)) {
+                if (n.NameIsString || n.Id != id || !n.DataIsDirectory) continue;
+                for (const auto& l : entries(n.OffsetToDirectory)) {
+                    if (l.DataIsDirectory) continue;
+                    auto leaf = pe.at_rva<IMAGE_RESOURCE_DATA_ENTRY>(base + l.OffsetToData);
+                    if (!leaf) return {};
+                    std::size_t off = pe.offset(leaf->OffsetToData, leaf->Size);
+                    if (off == PeFile::npos) return {};
+                    return pe.bytes(off, leaf->Size);
+                }
+            }
+        }
+        return {};
+    }
+};
+
+// One string of a RT_STRING block: sixteen counted UTF-16 strings, id % 16 picks one. Returned
+// narrowed (the module's own texts are ASCII).
+std::string block_string(const std::string& block, unsigned index) {
+    std::size_t pos = 0;
+    for (unsigned i = 0; i <= index; ++i) {
+        if (pos + 2 > block.size()) return "<out of block>";
+        unsigned len = static_cast<unsigned char>(block[pos]) | static_cast<unsigned char>(block[pos + 1]) << 8;
+        pos += 2;
+        if (pos + 2 * len > block.size()) return "<out of block>";
+        if (i == index) {
+            std::string s;
+            for (unsigned k = 0; k < len; ++k) s += block[pos + 2 * k];
+            return s;
+        }
+        pos += 2 * len;
+    }
+    return {};
+}
+
+class PeResources : public PeTables {
+protected:
+    void SetUp() override {
+        PeTables::SetUp();
+        const auto& dir = pe_.directory(IMAGE_DIRECTORY_ENTRY_RESOURCE);
+        ASSERT_NE(dir.VirtualAddress, 0u) << "no resources at all";
+        tree_ = std::make_unique<ResourceTree>(ResourceTree{pe_, dir.VirtualAddress});
+    }
+    std::unique_ptr<ResourceTree> tree_;
+};
+
+TEST_F(PeResources, CarriesAVersionResource) {
+    std::string version = tree_->data(16 /* RT_VERSION */, 1);
+    ASSERT_GE(version.size(), 6u + 32u + sizeof(VS_FIXEDFILEINFO));
+    // VS_VERSIONINFO: length, value length, type, then the key in UTF-16.
+    const char key[] = "VS_VERSION_INFO";
+    for (std::size_t i = 0; i < sizeof key - 1; ++i) EXPECT_EQ(version[6 + 2 * i], key[i]) << i;
+    DWORD signature = VS_FFI_SIGNATURE;
+    EXPECT_NE(version.find(std::string(reinterpret_cast<const char*>(&signature), 4)), std::string::npos)
+        << "no VS_FIXEDFILEINFO";
+}
+
+TEST_F(PeResources, CarriesTheIdentityInItsStringTable) {
+    // Strings 0..15 form block 1: the identity texts 1, 2 and 3 live there.
+    std::string block = tree_->data(6 /* RT_STRING */, 1);
+    ASSERT_FALSE(block.empty()) << "no string table block 1";
+    EXPECT_EQ(block_string(block, 2), "ovKit");
+    EXPECT_EQ(block_string(block, 3), "Quillon");
+    EXPECT_EQ(block_string(block, 1).rfind("This plugin contain a miscellanea collection", 0), 0u);
+    // Action names: id 1000 + number; 1013 is the sixth string of block 64 (ids 1008..1023).
+    EXPECT_EQ(block_string(tree_->data(6, 1013 / 16 + 1), 1013 % 16), "ovGUIDStr");
+}
+
+}  // namespace
