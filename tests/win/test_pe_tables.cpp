@@ -5,6 +5,8 @@
 #include "ovtest.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <string>
