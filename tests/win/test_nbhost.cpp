@@ -33,10 +33,17 @@ Outcome run_nbhost(const std::string& args) {
         return r;
     }
     CloseHandle(write);
+    // Read while the process lives and drain what is left once it has ended; waiting for the
+    // pipe to close is not enough: Wine's desktop process, started on the first window, can
+    // inherit the write end and keep it open for the rest of the session.
     char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(read, buf, sizeof buf, &got, nullptr) && got) r.out.append(buf, got);
-    WaitForSingleObject(pi.hProcess, 60000);
+    for (bool ended = false; !ended;) {
+        ended = WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0;
+        DWORD avail = 0, got = 0;
+        while (PeekNamedPipe(read, nullptr, 0, nullptr, &avail, nullptr) && avail &&
+               ReadFile(read, buf, sizeof buf, &got, nullptr) && got)
+            r.out.append(buf, got);
+    }
     GetExitCodeProcess(pi.hProcess, &r.exit_code);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
