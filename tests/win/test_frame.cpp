@@ -155,3 +155,19 @@ TEST(Dispatch, MessageEntryPointDoesNothing) {
     m.host().nbMessage();
     EXPECT_TRUE(m.host().events.empty());
 }
+
+TEST(Reports, LastErrorIsWrittenBeforeFalseAndASuccessLeavesItAlone) {
+    Loaded m;
+    std::string dir = ovtest::scratch_dir();
+    std::string missing = dir + "\\no such %s file.txt";
+    EXPECT_EQ(m.run("ovFileSize", {missing, "Size"}), 0);
+    EXPECT_EQ(m.writes(), (std::vector<std::pair<std::string, std::string>>{
+                              {"LastError", "The file \"" + missing + "\" not exists"}, {"Size", "False"}}));
+    // A later success writes its result only.
+    std::string file = dir + "\\five.txt";
+    ovtest::write_file(file, "12345");
+    m.clear();
+    EXPECT_EQ(m.run("ovFileSize", {file, "Size"}), 1);
+    EXPECT_EQ(m.writes(), (std::vector<std::pair<std::string, std::string>>{{"Size", "5"}}));
+    EXPECT_EQ(m.var("LastError"), "The file \"" + missing + "\" not exists");
+}
