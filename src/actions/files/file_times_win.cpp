@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "call.h"
+#include "actions/dates/datetime.h"
 #include "support/bitmap_file_win.h"
 #include "support/icon_file_win.h"
 #include "support/unique_handle.h"
@@ -17,7 +18,35 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace ov {
 
-OV_NOT_BUILT(ovFileDate)
+namespace {
+// A file time as a local date and time value; midnight of 30 December 1899 (the zero of a
+// date and time value) when it does not convert into the years 1 to 9999.
+DateTime local_date_time(const FILETIME& utc) {
+    const DateTime zero{1899, 12, 30, 0, 0, 0, 0};
+    FILETIME local{};
+    SYSTEMTIME t{};
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &t)) return zero;
+    if (t.wYear < 1 || t.wYear > 9999) return zero;
+    return DateTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+}  // namespace
+
+bool ovFileDate(Call& c) {
+    if (!file_exists(c.c_str(0))) return c.fail_invalid();
+    unique_file file(CreateFileA(c.c_str(0), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        // No message for this case: only the base variable says so.
+        c.set(2, "False");
+        return false;
+    }
+    FILETIME created{}, accessed{}, written{};
+    GetFileTime(file.get(), &created, &accessed, &written);
+    file.reset();
+    const FILETIME* in_order[3] = {&created, &written, &accessed};
+    for (int i = 0; i < 3; ++i) c.set_indexed(2, i, format_date_time(c.arg(1), local_date_time(*in_order[i])));
+    return true;
+}
 
 bool ovGetFileIcon(Call& c) {
     if (!file_exists(c.c_str(0))) return c.fail_invalid();
