@@ -94,6 +94,9 @@ void plain_set_current_year(int year);
 // --- end of regional settings ----------------------------------------------------------
 
 // --- services for the text actions -----------------------------------------------------
+// True when every character of the ANSI code page is one byte (GetCPInfo: MaxCharSize 1).
+// A code page without lead bytes may still have longer characters (UTF-8).
+bool ansi_single_byte();
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------

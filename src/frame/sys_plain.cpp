@@ -159,6 +159,7 @@ void plain_set_current_year(int year) { g_current_year = year; }
 // --- end of regional settings ----------------------------------------------------------
 
 // --- services for the text actions -----------------------------------------------------
+bool ansi_single_byte() { return !g_any_lead; }
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------

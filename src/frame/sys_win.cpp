@@ -224,6 +224,13 @@ int current_year() {
 // --- end of regional settings ----------------------------------------------------------
 
 // --- services for the text actions -----------------------------------------------------
+bool ansi_single_byte() {
+    static const bool single = [] {
+        CPINFO info{};
+        return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
+    }();
+    return single;
+}
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------

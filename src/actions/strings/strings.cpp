@@ -1,35 +1,187 @@
+// The "Strings" actions. None of them writes a failure report; only the line searches
+// return false (no line matched), and only they end in an unhandled failure (a source file
+// that exists but cannot be read).
+#include <string>
+
 #include "call.h"
+#include "line_search.h"
+#include "string_rules.h"
+#include "sys.h"
 #include "text.h"
 
 namespace ov {
 
-OV_NOT_BUILT(ovStartsStr)
-OV_NOT_BUILT(ovEndsStr)
-OV_NOT_BUILT(ovQuotedStr)
-OV_NOT_BUILT(ovDequotedStr)
-OV_NOT_BUILT(ovDupeStr)
-OV_NOT_BUILT(ovReverseStr)
-OV_NOT_BUILT(ovLeftStr)
-OV_NOT_BUILT(ovRightStr)
-OV_NOT_BUILT(ovMidStr)
-OV_NOT_BUILT(ovTrimStr)
-OV_NOT_BUILT(ovTrimLeftStr)
-OV_NOT_BUILT(ovTrimRightStr)
+using strings::slice;
+
+bool ovStartsStr(Call& c) {
+    c.set_bool(2, strings::starts_with(c.arg(0), c.arg(1)));
+    return true;
+}
+
+bool ovEndsStr(Call& c) {
+    c.set_bool(2, strings::ends_with(c.arg(0), c.arg(1)));
+    return true;
+}
+
+// Any quote parameter other than a single byte leaves the text as it is.
+bool ovQuotedStr(Call& c) {
+    std::string_view q = c.arg(1);
+    if (q.size() != 1)
+        c.set(2, c.arg(0));
+    else
+        c.set(2, strings::quote_text(c.arg(0), q[0]));
+    return true;
+}
+
+bool ovDequotedStr(Call& c) {
+    std::string_view q = c.arg(1);
+    if (q.size() != 1)
+        c.set(2, c.arg(0));
+    else
+        c.set(2, strings::dequote_text(c.arg(0), q[0]));
+    return true;
+}
+
+// A result too large for a text, or for memory, ends the action before anything is written.
+bool ovDupeStr(Call& c) {
+    c.set(2, strings::repeated(c.arg(0), read_int(c.arg(1), 0)));
+    return true;
+}
+
+bool ovReverseStr(Call& c) {
+    c.set(1, strings::reversed(c.arg(0)));
+    return true;
+}
+
+namespace {
+std::int32_t length_of(std::string_view t) { return static_cast<std::int32_t>(t.size()); }
+}  // namespace
+
+bool ovLeftStr(Call& c) {
+    std::string_view t = c.arg(0);
+    std::int64_t count = read_int(c.arg(1), length_of(t));
+    c.set(2, slice(t, 1, count));
+    return true;
+}
+
+bool ovRightStr(Call& c) {
+    std::string_view t = c.arg(0);
+    std::int64_t count = read_int(c.arg(1), length_of(t));
+    c.set(2, slice(t, static_cast<std::int64_t>(t.size()) - count + 1, count));
+    return true;
+}
+
+bool ovMidStr(Call& c) {
+    std::string_view t = c.arg(0);
+    c.set(3, slice(t, read_int(c.arg(1), 0), read_int(c.arg(2), length_of(t))));
+    return true;
+}
+
+bool ovTrimStr(Call& c) {
+    c.set(1, trim(c.arg(0)));
+    return true;
+}
+
+bool ovTrimLeftStr(Call& c) {
+    c.set(1, trim_left(c.arg(0)));
+    return true;
+}
+
+bool ovTrimRightStr(Call& c) {
+    c.set(1, trim_right(c.arg(0)));
+    return true;
+}
 
 bool ovGUIDStr(Call& c) {
     c.set(0, guid_text());
     return true;
 }
 
-OV_NOT_BUILT(ovRandomFromStr)
-OV_NOT_BUILT(ovIfThenStr)
-OV_NOT_BUILT(ovIfAppendStr)
-OV_NOT_BUILT(ovIfPrependStr)
-OV_NOT_BUILT(ovExtractChars)
-OV_NOT_BUILT(ovExtractAlphas)
-OV_NOT_BUILT(ovExtractNumber)
-OV_NOT_BUILT(ovExtractAlphaNum)
-OV_NOT_BUILT(ovLineNumber)
-OV_NOT_BUILT(ovLineNumberEx)
+// Every call draws from the shared generator, a list of one piece included.
+bool ovRandomFromStr(Call& c) {
+    auto pieces = split("|", c.arg(0));
+    c.set(1, pieces[random_pick(static_cast<std::uint32_t>(pieces.size()))]);
+    return true;
+}
+
+// Only the exact words True and Checked select the first text.
+bool ovIfThenStr(Call& c) {
+    std::string_view condition = c.arg(0);
+    c.set(3, condition == "True" || condition == "Checked" ? c.arg(1) : c.arg(2));
+    return true;
+}
+
+bool ovIfAppendStr(Call& c) {
+    std::string_view t = c.arg(0), ending = c.arg(1);
+    std::string_view tail = t.substr(t.size() - std::min(t.size(), ending.size()));
+    if (tail == ending)
+        c.set(2, t);
+    else
+        c.set(2, std::string(t) + std::string(ending));
+    return true;
+}
+
+bool ovIfPrependStr(Call& c) {
+    std::string_view t = c.arg(0), beginning = c.arg(1);
+    if (t.substr(0, beginning.size()) == beginning)
+        c.set(2, t);
+    else
+        c.set(2, std::string(beginning) + std::string(t));
+    return true;
+}
+
+namespace {
+// A blank text gives the empty text, whatever the set would keep of it.
+bool extract(Call& c, int result, const strings::ByteSet& set) {
+    std::string_view t = c.arg(0);
+    c.set(result, is_blank(t) ? std::string() : strings::keep_bytes(t, set));
+    return true;
+}
+}  // namespace
+
+bool ovExtractChars(Call& c) { return extract(c, 2, strings::byte_set(c.arg(1))); }
+bool ovExtractAlphas(Call& c) { return extract(c, 1, strings::letters()); }
+bool ovExtractNumber(Call& c) { return extract(c, 1, strings::digits()); }
+bool ovExtractAlphaNum(Call& c) { return extract(c, 1, strings::letters_and_digits()); }
+
+namespace {
+// The lines of an existing file (read whole, other writers shut out; a file that cannot be
+// opened throws), or else of the source text itself.
+strings::LineFinder find_lines(Call& c) {
+    const char* source = c.c_str(0);
+    bool case_sensitive = read_bool(c.arg(2));
+    if (file_exists(source)) return strings::LineFinder(sys::read_file(source), c.arg(1), case_sensitive);
+    return strings::LineFinder(c.arg(0), c.arg(1), case_sensitive);
+}
+}  // namespace
+
+// A blank source or search text, or an empty file, writes nothing and answers true.
+bool ovLineNumber(Call& c) {
+    if (is_blank(c.arg(0)) || is_blank(c.arg(1))) return true;
+    strings::LineFinder lines = find_lines(c);
+    if (std::uint64_t line = lines.next()) {
+        c.set_int(3, static_cast<std::int64_t>(line));
+        return true;
+    }
+    if (lines.line_count() == 0) return true;
+    c.set(3, "False");
+    return false;
+}
+
+// Answers whether the last line matched (true for a text without lines).
+bool ovLineNumberEx(Call& c) {
+    c.set(4, "0");
+    if (is_blank(c.arg(0)) || is_blank(c.arg(1))) return true;
+    strings::LineFinder lines = find_lines(c);
+    std::int32_t matches = 0;
+    std::uint64_t last_match = 0;
+    while (std::uint64_t line = lines.next()) {
+        c.set_indexed(3, matches++, decimal(static_cast<std::int64_t>(line)));
+        last_match = line;
+    }
+    c.set_int(4, matches);
+    std::uint64_t count = lines.line_count();
+    return count == 0 || last_match == count;
+}
 
 }  // namespace ov
