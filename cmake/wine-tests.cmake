@@ -3,7 +3,7 @@
 set(OV_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
 set(OV_WINE_ENV ${CMAKE_SOURCE_DIR}/tests/win/wine-env.sh)
 
-add_test(NAME wine_setup COMMAND ${OV_WINE_ENV} ${OV_WINE_DIR} setup)
+add_test(NAME wine_setup COMMAND ${OV_WINE_ENV} ${OV_WINE_DIR} setup $<TARGET_FILE:nbhost> $<TARGET_FILE:ovKitR>)
 set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME wine_cleanup COMMAND ${OV_WINE_ENV} ${OV_WINE_DIR} cleanup)
 set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine)

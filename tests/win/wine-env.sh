@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs Windows programs under Wine on a private Xvfb display with a prefix of their own.
-#   wine-env.sh DIR setup          make the prefix (once), start Xvfb and a persistent wineserver
+#   wine-env.sh DIR setup [EXE ARG..]  make the prefix (once), start Xvfb and a persistent
+#                                  wineserver, and run EXE once (a program that opens a window)
 #   wine-env.sh DIR run EXE ARG..  run one program there (its output goes to stdout)
 #   wine-env.sh DIR cleanup        stop the wineserver and Xvfb
 # DIR holds the prefix and the display number, so several build trees never share a desktop.
@@ -54,10 +55,14 @@ case "$cmd" in
       touch "$WINEPREFIX/.ov-ready"
     fi
     wineserver -p >/dev/null 2>&1 </dev/null
-    # Start Wine's own services (services.exe, the desktop's explorer.exe) now, detached from
-    # the caller: a test program that started them would hand them its output pipe, and
-    # CTest would wait for that pipe until its time-out.
+    # Start Wine's own services (services.exe, rpcss.exe, the desktop's explorer.exe) now,
+    # detached from the caller: a test program that started them would hand them its output
+    # pipe, and CTest would wait for that pipe until its time-out. The desktop starts with the
+    # first window, hence the optional program.
     DISPLAY=$(cat "$display_file") wine cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
+    if [ $# -gt 0 ]; then
+      DISPLAY=$(cat "$display_file") wine "$@" >/dev/null 2>&1 </dev/null || true
+    fi
     ;;
   run)
     [ -f "$display_file" ] || "$0" "$dir" setup
