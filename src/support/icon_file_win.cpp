@@ -1,23 +1,16 @@
 #include "support/icon_file_win.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "call.h"
 #include "string_ids.h"
 #include "support/file_io_win.h"
+#include "support/icon_format.h"
 #include "sys.h"
 
 namespace ov {
 
 namespace {
-std::uint16_t get16(const std::vector<std::uint8_t>& in, std::size_t at) {
-    return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
-}
-std::uint32_t get32(const std::vector<std::uint8_t>& in, std::size_t at) {
-    return static_cast<std::uint32_t>(in[at]) | (static_cast<std::uint32_t>(in[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(in[at + 2]) << 16) | (static_cast<std::uint32_t>(in[at + 3]) << 24);
-}
 void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
     out[at] = static_cast<std::uint8_t>(v);
     out[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -62,27 +55,6 @@ void append_bits(HDC dc, HBITMAP bitmap, int width, int rows, int bits, InfoWith
     if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(rows), out.data() + at, reinterpret_cast<BITMAPINFO*>(&info),
                   DIB_RGB_COLORS) == 0)
         throw_system_error();
-}
-// An image of an icon file is a PNG stream (decoded by the system within its size) or a DIB
-// whose header, colour table, colour rows and mask rows all lie within the image.
-bool image_fits(const std::uint8_t* image, std::size_t size) {
-    static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= 8 && std::memcmp(image, png, 8) == 0) return true;
-    if (size < sizeof(BITMAPINFOHEADER)) return false;
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, image, sizeof h);
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > size) return false;
-    if (h.biWidth <= 0 || h.biWidth > 4096 || h.biHeight <= 0 || h.biHeight > 8192 || h.biPlanes != 1) return false;
-    if (h.biCompression != BI_RGB) return false;
-    const int bits = h.biBitCount;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-    // As the system counts the colour table: the stated number up to 256, else a full
-    // table for the palette depths.
-    std::size_t colours = h.biClrUsed ? std::min<std::size_t>(h.biClrUsed, 256) : (bits <= 8 ? (1u << bits) : 0);
-    const int rows = h.biHeight / 2;  // colour rows; as many mask rows follow
-    const std::size_t need = h.biSize + colours * sizeof(RGBQUAD) + dib_stride(h.biWidth, bits) * rows +
-                             dib_stride(h.biWidth, 1) * rows;
-    return need <= size;
 }
 }  // namespace
 
@@ -152,25 +124,15 @@ std::vector<std::uint8_t> icon_file_bytes(HICON icon) {
 void save_icon_file(const char* path, HICON icon) { write_whole_file(path, icon_file_bytes(icon)); }
 
 LoadedIcon icon_from_file_bytes(const std::vector<std::uint8_t>& in) {
-    if (in.size() < 6 || get16(in, 0) != 0 || get16(in, 2) != 1) throw_not_an_icon();
-    const std::size_t count = get16(in, 4);
-    if (count == 0 || in.size() < 6 + 16 * count) throw_not_an_icon();
-
-    // The same directory in the form of an icon group resource, so that Windows itself
-    // chooses the image it would show for a large icon on this display.
-    std::vector<std::uint8_t> group(6 + 14 * count);
-    std::memcpy(group.data(), in.data(), 6);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::memcpy(group.data() + 6 + 14 * i, in.data() + 6 + 16 * i, 12);
-        put16(group, 6 + 14 * i + 12, static_cast<std::uint16_t>(i + 1));
-    }
+    auto entries = icon::read_directory(in.data(), in.size());
+    if (!entries) throw_not_an_icon();
+    // Windows itself chooses the image it would show for a large icon on this display.
+    std::vector<std::uint8_t> group = icon::group_directory(*entries);
     int chosen = LookupIconIdFromDirectoryEx(group.data(), TRUE, 0, 0, LR_DEFAULTCOLOR | LR_DEFAULTSIZE);
-    std::size_t entry = (chosen >= 1 && static_cast<std::size_t>(chosen) <= count) ? static_cast<std::size_t>(chosen - 1) : 0;
-
-    const std::size_t size = get32(in, 6 + 16 * entry + 8);
-    const std::size_t offset = get32(in, 6 + 16 * entry + 12);
-    if (size < 8 || offset > in.size() || size > in.size() - offset) throw_not_an_icon();
-    if (!image_fits(in.data() + offset, size)) throw_not_an_icon();
+    const icon::Entry& entry =
+        (chosen >= 1 && static_cast<std::size_t>(chosen) <= entries->size()) ? (*entries)[chosen - 1] : entries->front();
+    if (!icon::image_fits(in.data(), in.size(), entry)) throw_not_an_icon();
+    const std::size_t offset = entry.offset, size = entry.size;
 
     LoadedIcon out;
     // CreateIconFromResourceEx reads the image in place: the checks above keep it within

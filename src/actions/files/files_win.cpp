@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "actions/files/file_operation.h"
 #include "call.h"
 #include "support/file_io_win.h"
 #include "support/unique_handle.h"
@@ -56,60 +58,6 @@ void wipe_pass(HANDLE file, std::vector<std::uint8_t>& chunk) {
         left -= want;
     }
     FlushFileBuffers(file);
-}
-
-// --- shell file operations -------------------------------------------------------------
-
-struct NamedFlag {
-    const char* name;
-    FILEOP_FLAGS value;
-};
-constexpr NamedFlag kFileOpFlags[] = {
-    {"FOF_ALLOWUNDO", 0x0040},
-    {"FOF_FILESONLY", 0x0080},
-    {"FOF_MULTIDESTFILES", 0x0001},
-    {"FOF_NOCONFIRMATION", 0x0010},
-    {"FOF_NOCONFIRMMKDIR", 0x0200},
-    {"FOF_NO_CONNECTED_ELEMENTS", 0x2000},
-    {"FOF_NOCOPYSECURITYATTRIBS", 0x0800},
-    {"FOF_NOERRORUI", 0x0400},
-    {"FOF_NORECURSION", 0x1000},
-    {"FOF_NO_UI", 0x0614},
-    {"FOF_RENAMEONCOLLISION", 0x0008},
-    {"FOF_SILENT", 0x0004},
-    {"FOF_SIMPLEPROGRESS", 0x0100},
-};
-
-struct NamedOperation {
-    const char* name;
-    UINT code;
-};
-constexpr NamedOperation kFileOperations[] = {
-    {"FO_MOVE", FO_MOVE},
-    {"FO_COPY", FO_COPY},
-    {"FO_DELETE", FO_DELETE},
-    {"FO_RENAME", FO_RENAME},
-};
-
-// Every flag name found anywhere in the text, letter case exact.
-FILEOP_FLAGS file_op_flags(std::string_view text) {
-    FILEOP_FLAGS flags = 0;
-    for (const NamedFlag& f : kFileOpFlags)
-        if (text.find(f.name) != std::string_view::npos) flags |= f.value;
-    return flags;
-}
-
-// Items split at "|", each followed by a NUL, one more NUL at the end; empty for a blank
-// list (the caller then passes a null pointer).
-std::string double_nul_list(std::string_view text) {
-    std::string list;
-    if (is_blank(text)) return list;
-    for (std::string_view item : split("|", text)) {
-        list.append(item);
-        list.push_back('\0');
-    }
-    list.push_back('\0');
-    return list;
 }
 
 // --- late-bound automation ------------------------------------------------------------
@@ -257,9 +205,7 @@ bool ovFileSize(Call& c) {
 }
 
 bool ovFileOperation(Call& c) {
-    const NamedOperation* op = nullptr;
-    for (const NamedOperation& o : kFileOperations)
-        if (c.arg(0) == o.name) op = &o;
+    std::optional<unsigned> op = file_operation_code(c.arg(0));
     if (!op) return c.fail_invalid();
 
     std::string from = double_nul_list(c.arg(1));
@@ -267,10 +213,10 @@ bool ovFileOperation(Call& c) {
     SHFILEOPSTRUCTA record;
     std::memset(&record, 0, sizeof record);
     record.hwnd = GetActiveWindow();
-    record.wFunc = op->code;
+    record.wFunc = *op;
     record.pFrom = from.empty() ? nullptr : from.c_str();
     record.pTo = to.empty() ? nullptr : to.c_str();
-    record.fFlags = file_op_flags(c.arg(4));
+    record.fFlags = file_operation_flags(c.arg(4));
     record.lpszProgressTitle = c.c_str(3);
     if (SHFileOperationA(&record) != 0) return c.fail_last_error();
     c.set(5, record.fAnyOperationsAborted ? "Cancel" : "True");
@@ -278,9 +224,7 @@ bool ovFileOperation(Call& c) {
 }
 
 bool ovTempFilePath(Call& c) {
-    std::string extension(c.arg(0));
-    extension.erase(std::remove(extension.begin(), extension.end(), '.'), extension.end());
-    c.set(1, temp_file_path(extension));
+    c.set(1, temp_file_path(extension_without_dots(c.arg(0))));
     return true;
 }
 
