@@ -100,6 +100,35 @@ bool ansi_single_byte();
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------
+// CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, b) == CSTR_EQUAL.
+bool user_equal_nocase(std::string_view a, std::string_view b);
+// GetFullPathNameA; the path unchanged when that fails.
+std::string full_path(const char* path);
+
+// A file that one action holds open without sharing, closed when the object ends (the
+// thread's last error survives the close).
+class ExclusiveFile {
+public:
+    ExclusiveFile() = default;
+    ~ExclusiveFile();
+    ExclusiveFile(const ExclusiveFile&) = delete;
+    ExclusiveFile& operator=(const ExclusiveFile&) = delete;
+
+    // CreateFileA(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL). False with
+    // the system's last error set when it cannot be opened.
+    bool open_existing(const char* path);
+    // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL).
+    bool create_always(const char* path);
+    // The size in bytes. Throws ov::Failure with the system's message.
+    std::uint64_t size() const;
+    // Reads up to n bytes, fewer only at the end of the file. Throws like size().
+    std::size_t read(char* into, std::size_t n);
+    // Writes all n bytes. Throws like size().
+    void write(const char* from, std::size_t n);
+
+private:
+    void* handle_ = nullptr;
+};
 // --- end of services for the variable and encoding actions -----------------------------
 
 #ifndef _WIN32

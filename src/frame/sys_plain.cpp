@@ -1,10 +1,13 @@
 // The system seam in plain C++, for the native build: a single-byte code page unless a test
 // chooses lead bytes, byte-wise comparison, ASCII upper-casing, the string table compiled in.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -163,6 +166,90 @@ bool ansi_single_byte() { return !g_any_lead; }
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------
+bool user_equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string full_path(const char* path) {
+    if (path[0] == '/') return path;
+    char buf[4096];
+    if (!::getcwd(buf, sizeof buf)) return path;
+    return std::string(buf) + "/" + path;
+}
+
+// Natively the file is not locked against other processes; the sharing rule is Windows'.
+ExclusiveFile::~ExclusiveFile() {
+    if (handle_) {
+        std::uint32_t saved = g_last_error;
+        ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(handle_)) - 1);
+        g_last_error = saved;
+    }
+}
+
+namespace {
+void* keep_fd(int fd) {
+    if (fd < 0) {
+        g_last_error = static_cast<std::uint32_t>(errno);
+        return nullptr;
+    }
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1);
+}
+int fd_of(void* handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)) - 1; }
+}  // namespace
+
+bool ExclusiveFile::open_existing(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+        g_last_error = EISDIR;
+        return false;
+    }
+    handle_ = keep_fd(::open(path, O_RDONLY));
+    return handle_ != nullptr;
+}
+
+bool ExclusiveFile::create_always(const char* path) {
+    handle_ = keep_fd(::open(path, O_RDWR | O_CREAT | O_TRUNC, 0644));
+    return handle_ != nullptr;
+}
+
+std::uint64_t ExclusiveFile::size() const {
+    struct stat st;
+    if (::fstat(fd_of(handle_), &st) != 0) throw_errno();
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::size_t ExclusiveFile::read(char* into, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::read(fd_of(handle_), into + done, n - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw_errno();
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void ExclusiveFile::write(const char* from, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t put = ::write(fd_of(handle_), from + done, n - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            throw_errno();
+        }
+        done += static_cast<std::size_t>(put);
+    }
+}
 // --- end of services for the variable and encoding actions -----------------------------
 
 }  // namespace ov::sys

@@ -234,6 +234,77 @@ bool ansi_single_byte() {
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------
+bool user_equal_nocase(std::string_view a, std::string_view b) {
+    // CompareStringA takes int lengths; texts beyond that are never equal to a variable name.
+    if (a.size() > 0x7FFFFFFFu || b.size() > 0x7FFFFFFFu) return false;
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+std::string full_path(const char* path) {
+    DWORD saved = GetLastError();
+    std::string out(MAX_PATH, '\0');
+    DWORD n = GetFullPathNameA(path, static_cast<DWORD>(out.size()), out.data(), nullptr);
+    if (n >= out.size()) {  // too small: n is the size needed, terminating zero included
+        out.assign(n, '\0');
+        n = GetFullPathNameA(path, static_cast<DWORD>(out.size()), out.data(), nullptr);
+    }
+    SetLastError(saved);
+    if (n == 0 || n >= out.size()) return path;
+    out.resize(n);
+    return out;
+}
+
+ExclusiveFile::~ExclusiveFile() {
+    if (handle_) {
+        DWORD saved = GetLastError();
+        CloseHandle(handle_);
+        SetLastError(saved);
+    }
+}
+
+namespace {
+void* keep_handle(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
+}  // namespace
+
+bool ExclusiveFile::open_existing(const char* path) {
+    handle_ = keep_handle(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return handle_ != nullptr;
+}
+
+bool ExclusiveFile::create_always(const char* path) {
+    handle_ = keep_handle(
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return handle_ != nullptr;
+}
+
+std::uint64_t ExclusiveFile::size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_, &size)) throw_last_error();
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t ExclusiveFile::read(char* into, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        DWORD got = 0;
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 24));
+        if (!ReadFile(handle_, into + done, want, &got, nullptr)) throw_last_error();
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+void ExclusiveFile::write(const char* from, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        DWORD put = 0;
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 24));
+        if (!WriteFile(handle_, from + done, want, &put, nullptr)) throw_last_error();
+        done += put;
+    }
+}
 // --- end of services for the variable and encoding actions -----------------------------
 
 }  // namespace ov::sys

@@ -1,12 +1,147 @@
+// URL and Base64 encoding of texts and files. Texts are bytes as the host passes them; a
+// decoded zero byte ends the text when it reaches the host.
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
 #include "call.h"
+#include "string_ids.h"
+#include "support/coding.h"
+#include "sys.h"
+#include "text.h"
 
 namespace ov {
 
-OV_NOT_BUILT(ovUrlEncode)
-OV_NOT_BUILT(ovUrlDecode)
-OV_NOT_BUILT(ovBase64EncodeStr)
-OV_NOT_BUILT(ovBase64DecodeStr)
-OV_NOT_BUILT(ovBase64EncodeFile)
-OV_NOT_BUILT(ovBase64DecodeFile)
+namespace {
+
+// The pattern with its first "%s" replaced by a and the next one (after a) by b; neither
+// argument is ever read as a pattern.
+std::string format2(std::string_view pattern, std::string_view a, std::string_view b) {
+    std::string out(pattern);
+    std::size_t at = out.find("%s");
+    if (at == std::string::npos) return out;
+    out.replace(at, 2, a);
+    at = out.find("%s", at + a.size());
+    if (at != std::string::npos) out.replace(at, 2, b);
+    return out;
+}
+
+// The message of an open or create failure: the full path, then the system's text for the
+// error the failed call left.
+[[noreturn]] void throw_file_failure(unsigned message_id, const char* path) {
+    std::uint32_t code = sys::last_error();
+    throw Failure(format2(message(message_id), sys::full_path(path), sys::system_message(code)));
+}
+
+}  // namespace
+
+bool ovUrlEncode(Call& c) {
+    c.set(1, coding::url_encode(c.arg(0)));
+    return true;
+}
+
+bool ovUrlDecode(Call& c) {
+    auto decoded = coding::url_decode(c.arg(0));
+    c.set(1, decoded ? *decoded : std::string());
+    return true;
+}
+
+bool ovBase64EncodeStr(Call& c) {
+    std::string text;
+    try {
+        text = coding::base64_encode(c.arg(0));
+    } catch (const std::bad_alloc&) {
+        return c.fail(message(MsgTextTooLargeToEncode));
+    } catch (const std::length_error&) {
+        return c.fail(message(MsgTextTooLargeToEncode));
+    }
+    c.set(1, text);
+    return true;
+}
+
+bool ovBase64DecodeStr(Call& c) {
+    std::string_view input = c.arg(0);
+    coding::Base64Scan scan = coding::base64_scan(input);
+    if (!scan.valid) return c.fail_invalid();
+    std::string bytes;
+    try {
+        bytes.resize(scan.size);
+    } catch (const std::bad_alloc&) {
+        return c.fail(message(MsgDecodedTooLarge));
+    } catch (const std::length_error&) {
+        return c.fail(message(MsgDecodedTooLarge));
+    }
+    std::size_t pos = 0;
+    coding::base64_decode_some(input, pos, bytes.data(), bytes.size());
+    c.set(1, bytes);
+    return true;
+}
+
+bool ovBase64EncodeFile(Call& c) {
+    const char* path = c.c_str(0);
+    if (!file_exists(path)) return c.fail_missing(path);
+    sys::ExclusiveFile file;
+    // Opening comes before the protection below: another program holding the file is an
+    // unhandled failure.
+    if (!file.open_existing(path)) throw_file_failure(MsgCannotOpenFile, path);
+
+    // The text exists once: the file is read into the tail of the exactly sized result and
+    // encoded in place, front to back, then handed to the host without a copy.
+    std::string text;
+    try {
+        std::uint64_t size = file.size();
+        auto length = coding::base64_encoded_size(size, text.max_size());
+        if (!length) return c.fail(message(MsgFileTooLargeToEncode, path));
+        text.resize(*length);
+        std::size_t n = static_cast<std::size_t>(size);
+        char* bytes = text.data() + (*length - n);
+        std::size_t got = file.read(bytes, n);
+        if (got < n) {  // shorter than its size said: encode what is there
+            std::size_t shorter = *coding::base64_encoded_size(got, text.max_size());
+            std::memmove(text.data() + (shorter - got), bytes, got);
+            text.resize(shorter);
+            bytes = text.data() + (shorter - got);
+            n = got;
+        }
+        coding::base64_encode(bytes, n, text.data());
+    } catch (const Failure& e) {
+        return c.fail(e.what());
+    } catch (const std::bad_alloc&) {
+        return c.fail(message(MsgFileTooLargeToEncode, path));
+    } catch (const std::length_error&) {
+        return c.fail(message(MsgFileTooLargeToEncode, path));
+    }
+    c.set(1, text);
+    return true;
+}
+
+bool ovBase64DecodeFile(Call& c) {
+    const char* path = c.c_str(1);
+    sys::ExclusiveFile file;
+    if (!file.create_always(path)) throw_file_failure(MsgCannotCreateFile, path);
+
+    std::string_view input = c.arg(0);
+    coding::Base64Scan scan = coding::base64_scan(input);
+    // Invalid input leaves the file as created: empty.
+    if (!scan.valid) return c.fail_invalid();
+    try {
+        // Decoded in slices, so that the bytes never exist whole in memory.
+        constexpr std::size_t kSlice = 1u << 20;
+        // At least one group's worth, so that every round makes progress.
+        std::string slice(scan.size < kSlice ? (scan.size < 3 ? 3 : scan.size) : kSlice, '\0');
+        std::size_t pos = 0;
+        while (pos < input.size()) {
+            std::size_t got = coding::base64_decode_some(input, pos, slice.data(), slice.size());
+            file.write(slice.data(), got);
+        }
+    } catch (const Failure& e) {
+        return c.fail(e.what());
+    } catch (const std::bad_alloc&) {
+        return c.fail(message(MsgDecodedTooLarge));
+    }
+    c.set(2, "True");
+    return true;
+}
 
 }  // namespace ov
