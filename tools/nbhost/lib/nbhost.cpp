@@ -65,6 +65,7 @@ NBCALL void cb_play_script(const char* script) {
     h->events.push_back({Event::PlayScript, s, ""});
     std::string error;
     h->run_line(s, &error);
+    if (h->after_script) h->after_script(*h, s);
 }
 
 NBCALL void cb_interface(std::int32_t code, char** value) {

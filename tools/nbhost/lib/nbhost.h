@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,6 +88,10 @@ public:
     bool run_script_file(const std::string& path, std::string* error);
     // Called after every action a script line runs (for printing).
     void (*on_action)(Host&, const CatalogueEntry&, std::int32_t result, std::size_t first_event) = nullptr;
+    // Called after the host has carried out a script line the module sent through
+    // HostPlayScript, before the callback returns (tests act at that moment, e.g. on a dump
+    // file that the module is about to read).
+    std::function<void(Host&, const std::string& line)> after_script;
 
     // The publication's windows: class "TWorkform" and "TApplication", titled with PubTitle.
     void create_windows();

@@ -1,0 +1,265 @@
+// Setting, clearing and saving publication variables and running script lines, through the
+// real DLL and the stand-in host: the script lines in their exact text and order, the dump
+// through a temporary file, the saved file byte for byte.
+#include "ovtest.h"
+
+using ovtest::Loaded;
+
+namespace {
+
+std::vector<std::string> script_lines(Loaded& m) {
+    std::vector<std::string> out;
+    for (const auto& e : m.host().events_of(nbhost::Event::PlayScript)) out.push_back(e.name);
+    return out;
+}
+
+std::vector<std::string> clear_lines(const std::string& name) {
+    return {"DefineVar \"" + name + "\" \"Undefined\" \"\" \"Global\" \"\"", "ClearVariables \"" + name + "\""};
+}
+
+// The file of a "SaveVariables" line the module sent.
+std::string dump_path(const std::string& line) {
+    const std::string head = "SaveVariables \"";
+    if (line.rfind(head, 0) != 0 || line.size() < head.size() + 1) return std::string();
+    return line.substr(head.size(), line.size() - head.size() - 1);
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string temp_dir() {
+    char buf[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, buf);
+    return buf;
+}
+
+// FormatMessageA's text for the code without its trailing blanks, line break and ".".
+std::string system_text(DWORD code) {
+    char buf[256] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
+                             sizeof buf, nullptr);
+    std::string text(buf, n);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) text.pop_back();
+    return text;
+}
+
+using Writes = std::vector<std::pair<std::string, std::string>>;
+
+}  // namespace
+
+TEST(SetVar, DistributesValuesOverNames) {
+    struct Row {
+        const char* names;
+        const char* values;
+        const char* separator;
+        Writes writes;
+    } rows[] = {
+        {"a,b,c", "1|2|3", "", {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+        {"a,b", "7", "", {{"a", "7"}, {"b", "7"}}},
+        {"a", "x|y", "", {{"a0", "x"}, {"a1", "y"}}},
+        {"a,b", "x|y|z", "", {{"a0", "x"}, {"b0", "x"}, {"a1", "y"}, {"b1", "y"}, {"a2", "z"}, {"b2", "z"}}},
+        {"a,b", "x;y", ";", {{"a", "x"}, {"b", "y"}}},
+        {"a,b", "1ab2", "ab", {{"a", "1"}, {"b", "2"}}},
+        {"a,b", "x|y", "  ", {{"a", "x"}, {"b", "y"}}},
+        {"a, b", "1|2", "", {{"a", "1"}, {" b", "2"}}},
+        {"[v]", "\xE9 %s", "", {{"[v]", "\xE9 %s"}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.names) + " / " + r.values + " / " + r.separator);
+        Loaded m;
+        EXPECT_EQ(m.run("ovSetVar", {r.names, r.values, r.separator}), 1);
+        EXPECT_EQ(m.writes(), r.writes);
+    }
+}
+
+TEST(SetVar, SingleNameWithManyValuesLeavesTheNameItselfAlone) {
+    Loaded m;
+    m.host().set("a", "before");
+    EXPECT_EQ(m.run("ovSetVar", {"a", "x|y", "|"}), 1);
+    EXPECT_EQ(m.var("a"), "before");
+    EXPECT_EQ(m.var("a0"), "x");
+    EXPECT_EQ(m.var("a1"), "y");
+    EXPECT_FALSE(m.has("a2"));
+}
+
+TEST(SetVar, EmptyNamesOrValuesSetLastErrorOnly) {
+    for (auto params : std::vector<std::vector<std::string>>{{"a,b", "", "|"}, {" ", "1", "|"}, {"a", "\t\r\n", ""}}) {
+        SCOPED_TRACE(params[0] + "/" + params[1]);
+        Loaded m;
+        EXPECT_EQ(m.run("ovSetVar", params), 0);
+        EXPECT_EQ(m.writes(), (Writes{{"LastError", "Invalid \"ovSetVar\" action arguments"}}));
+    }
+}
+
+TEST(ExecAction, HandsTheLineToTheHostUnchanged) {
+    Loaded m;
+    m.host().set("x", "5");
+    EXPECT_EQ(m.run("ovExecAction", {"SetVar \"[y]\" \"[x]0\""}), 1);
+    EXPECT_EQ(script_lines(m), std::vector<std::string>{"SetVar \"[y]\" \"[x]0\""});
+    EXPECT_EQ(m.var("y"), "50");
+}
+
+TEST(ExecAction, TheLineMayRunAnotherActionOfTheModule) {
+    Loaded m;
+    EXPECT_EQ(m.run("ovExecAction", {"ovUrlEncode \"a b\" \"[R]\""}), 1);
+    EXPECT_EQ(m.var("R"), "a%20b");
+}
+
+TEST(ExecActions, RunsEveryLineOfTheFileInOrder) {
+    std::string dir = ovtest::scratch_dir();
+    std::string path = dir + "\\script.txt";
+    ovtest::write_file(path, "SetVar \"[a]\" \"1\"\r\n\r\n  SetVar \"[b]\" \"2\"  \nSetVar \"[c]\" \"3\"\r//x\r\n");
+    Loaded m;
+    EXPECT_EQ(m.run("ovExecActions", {path}), 1);
+    EXPECT_EQ(script_lines(m), (std::vector<std::string>{"SetVar \"[a]\" \"1\"", "", "  SetVar \"[b]\" \"2\"  ",
+                                                         "SetVar \"[c]\" \"3\"", "//x"}));
+    EXPECT_EQ(m.var("a") + m.var("b") + m.var("c"), "123");
+}
+
+TEST(ExecActions, MissingFileRunsNothing) {
+    std::string dir = ovtest::scratch_dir();
+    Loaded m;
+    EXPECT_EQ(m.run("ovExecActions", {dir + "\\none.txt"}), 1);
+    EXPECT_EQ(m.run("ovExecActions", {dir}), 1);
+    EXPECT_TRUE(m.host().events.empty());
+}
+
+TEST(ExecActions, FileHeldByAnotherProgramIsAnUnhandledFailure) {
+    std::string path = ovtest::scratch_dir() + "\\script.txt";
+    ovtest::write_file(path, "SetVar \"[a]\" \"1\"\r\n");
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Loaded m;
+    EXPECT_EQ(m.run("ovExecActions", {path}), 0);
+    CloseHandle(held);
+    EXPECT_TRUE(script_lines(m).empty());
+    // The system's own text for ERROR_SHARING_VIOLATION, and nothing else written.
+    EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(ERROR_SHARING_VIOLATION)}}));
+}
+
+TEST(ClearVariables, ExplicitNamesInOrderWithoutADump) {
+    Loaded m;
+    m.host().set("Score", "10");
+    EXPECT_EQ(m.run("ovClearVariables", {" Score | Level "}), 1);
+    std::vector<std::string> expected = clear_lines("Score");
+    for (const auto& l : clear_lines("Level")) expected.push_back(l);
+    EXPECT_EQ(script_lines(m), expected);
+    EXPECT_EQ(m.var("Score"), "");
+    EXPECT_TRUE(m.has("Level"));
+    EXPECT_TRUE(m.writes().empty());
+}
+
+TEST(ClearVariables, WildcardUsesTheHostsDumpAndLetterCase) {
+    Loaded m;
+    m.host().set("TmpA", "1");
+    m.host().set("tmpB", "2");
+    m.host().set("TmpC", "3");
+    EXPECT_EQ(m.run("ovClearVariables", {"Tmp*"}), 1);
+    auto lines = script_lines(m);
+    ASSERT_EQ(lines.size(), 5u);
+    std::string dump = dump_path(lines[0]);
+    // A fresh file in the system's temporary folder named by a GUID, without extension.
+    ASSERT_EQ(dump.size(), temp_dir().size() + 38) << lines[0];
+    EXPECT_EQ(dump.rfind(temp_dir(), 0), 0u);
+    EXPECT_EQ(dump[temp_dir().size()], '{');
+    EXPECT_EQ(dump.back(), '}');
+    EXPECT_FALSE(exists(dump));
+    std::vector<std::string> expected = {lines[0]};
+    for (const auto& l : clear_lines("TmpA")) expected.push_back(l);
+    for (const auto& l : clear_lines("TmpC")) expected.push_back(l);
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(m.var("TmpA") + m.var("TmpC"), "");
+    EXPECT_EQ(m.var("tmpB"), "2");
+}
+
+TEST(ClearVariables, DumpHeldOpenIsAnUnhandledFailureAndStillDeleted) {
+    Loaded m;
+    m.host().set("TmpA", "1");
+    // Another program opens the dump the moment the host has written it, allowing deletion
+    // but not a reader that excludes writers.
+    HANDLE held = INVALID_HANDLE_VALUE;
+    std::string dump;
+    m.host().after_script = [&](nbhost::Host&, const std::string& line) {
+        if (dump_path(line).empty()) return;
+        dump = dump_path(line);
+        held = CreateFileA(dump.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    EXPECT_EQ(m.run("ovClearVariables", {"Tmp*"}), 0);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CloseHandle(held);
+    EXPECT_FALSE(exists(dump)) << dump;
+    EXPECT_EQ(script_lines(m).size(), 1u);  // nothing cleared
+    EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(ERROR_SHARING_VIOLATION)}}));
+    EXPECT_EQ(m.var("TmpA"), "1");
+}
+
+TEST(SaveVariables, BlankSelectionHasTheHostWriteEverything) {
+    std::string target = ovtest::scratch_dir() + "\\all vars.txt";
+    Loaded m;
+    m.host().clear_variables();
+    m.host().set("a", "1");
+    m.host().set("B", "x=y");
+    EXPECT_EQ(m.run("ovSaveVariables", {"  ", target}), 1);
+    EXPECT_EQ(script_lines(m), std::vector<std::string>{"SaveVariables \"" + target + "\""});
+    EXPECT_EQ(ovtest::read_file(target), "a=1\r\nB=x=y\r\n");
+}
+
+TEST(SaveVariables, SelectedVariablesByteForByte) {
+    std::string target = ovtest::scratch_dir() + "\\saved.txt";
+    ovtest::write_file(target, "an older and longer content that must go entirely");
+    Loaded m;
+    m.host().set("Score", "10");
+    m.host().set("TmpA", "a\tb");
+    m.host().set("tmpB", "no");
+    m.host().set("TmpC", "\xE9\xFF");
+    m.host().set("Empty", "");
+    EXPECT_EQ(m.run("ovSaveVariables", {"score|Tmp*, Missing ,empty,Score", target}), 1);
+    EXPECT_EQ(ovtest::read_file(target), "score=10\r\nTmpA=a\tb\r\nTmpC=\xE9\xFF\r\nempty=\r\nScore=10\r\n");
+    auto lines = script_lines(m);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(exists(dump_path(lines[0])));
+    EXPECT_TRUE(m.writes().empty());
+}
+
+TEST(SaveVariables, NothingSelectedLeavesTheTargetUntouched) {
+    std::string dir = ovtest::scratch_dir();
+    std::string target = dir + "\\keep.txt";
+    ovtest::write_file(target, "old");
+    Loaded m;
+    EXPECT_EQ(m.run("ovSaveVariables", {"Nope,Zz*", target}), 1);
+    EXPECT_EQ(ovtest::read_file(target), "old");
+    EXPECT_EQ(m.run("ovSaveVariables", {"Nope", dir + "\\new.txt"}), 1);
+    EXPECT_FALSE(exists(dir + "\\new.txt"));
+}
+
+TEST(SaveVariables, UnwritableTargetIsAnUnhandledFailureAndTheDumpIsGone) {
+    std::string target = ovtest::scratch_dir() + "\\no such folder\\saved.txt";
+    Loaded m;
+    m.host().set("a", "1");
+    EXPECT_EQ(m.run("ovSaveVariables", {"a", target}), 0);
+    auto lines = script_lines(m);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(exists(dump_path(lines[0])));
+    EXPECT_FALSE(exists(target));
+    // LastError carries the system's message; no "False" anywhere.
+    EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(ERROR_PATH_NOT_FOUND)}}));
+}
+
+TEST(SaveVariables, DumpHeldOpenIsAnUnhandledFailureAndStillDeleted) {
+    std::string target = ovtest::scratch_dir() + "\\saved.txt";
+    Loaded m;
+    m.host().set("a", "1");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    std::string dump;
+    m.host().after_script = [&](nbhost::Host&, const std::string& line) {
+        dump = dump_path(line);
+        held = CreateFileA(dump.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    EXPECT_EQ(m.run("ovSaveVariables", {"a", target}), 0);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CloseHandle(held);
+    EXPECT_FALSE(exists(dump)) << dump;
+    EXPECT_FALSE(exists(target));
+    EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(ERROR_SHARING_VIOLATION)}}));
+}
