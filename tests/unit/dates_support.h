@@ -8,7 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "actions/dates/datetime.h"
 #include "sys.h"
+
+namespace ov {
+inline void PrintTo(const Date& d, std::ostream* os) { *os << to_string(d); }
+}  // namespace ov
 
 namespace datetest {
 

@@ -1,6 +1,8 @@
 // The calendar arithmetic of the date actions, all on whole day numbers: no loop over days.
 #include "datetime.h"
 
+#include <string>
+
 namespace ov {
 
 namespace {
@@ -11,6 +13,10 @@ constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - fl
 // Days of 1 January of year 1 counted from 1 March of year 0 in 400-year cycles (below).
 constexpr std::int64_t kEpochShift = 306;
 }  // namespace
+
+std::string to_string(const Date& date) {
+    return std::to_string(date.year) + "-" + std::to_string(date.month) + "-" + std::to_string(date.day);
+}
 
 int days_in_month(std::int64_t year, int month) {
     static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

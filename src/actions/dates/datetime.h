@@ -32,6 +32,8 @@ struct Date {
     int year = 1, month = 1, day = 1;
     friend bool operator==(const Date&, const Date&) = default;
 };
+// year-month-day, for messages.
+std::string to_string(const Date& date);
 
 constexpr int kMinYear = 1;
 constexpr int kMaxYear = 9999;
