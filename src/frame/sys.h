@@ -97,6 +97,21 @@ void plain_set_current_year(int year);
 // True when every character of the ANSI code page is one byte (GetCPInfo: MaxCharSize 1).
 // A code page without lead bytes may still have longer characters (UTF-8).
 bool ansi_single_byte();
+// A file read front to back in pieces, opened like read_file (GENERIC_READ, FILE_SHARE_READ:
+// nobody may write it while it is open). Both throw ov::Failure with the system's message
+// when the file cannot be opened or read.
+class FileReader {
+public:
+    explicit FileReader(const char* path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    // Up to size bytes into buffer; 0 at the end of the file.
+    std::size_t read(char* buffer, std::size_t size);
+
+private:
+    void* handle_;
+};
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------

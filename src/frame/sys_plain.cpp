@@ -163,6 +163,19 @@ void plain_set_current_year(int year) { g_current_year = year; }
 
 // --- services for the text actions -----------------------------------------------------
 bool ansi_single_byte() { return !g_any_lead; }
+
+FileReader::FileReader(const char* path) : handle_(std::fopen(path, "rb")) {
+    if (!handle_) throw_errno();
+}
+
+FileReader::~FileReader() { std::fclose(static_cast<std::FILE*>(handle_)); }
+
+std::size_t FileReader::read(char* buffer, std::size_t size) {
+    auto* f = static_cast<std::FILE*>(handle_);
+    std::size_t got = std::fread(buffer, 1, size, f);
+    if (got == 0 && std::ferror(f)) throw_errno();
+    return got;
+}
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------

@@ -231,6 +231,21 @@ bool ansi_single_byte() {
     }();
     return single;
 }
+
+FileReader::FileReader(const char* path)
+    : handle_(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                          nullptr)) {
+    if (handle_ == INVALID_HANDLE_VALUE) throw_last_error();
+}
+
+FileReader::~FileReader() { CloseHandle(handle_); }
+
+std::size_t FileReader::read(char* buffer, std::size_t size) {
+    DWORD got = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!ReadFile(handle_, buffer, want, &got, nullptr)) throw_last_error();
+    return got;
+}
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------

@@ -61,19 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (!n.empty() && line_contains(case_sensitive ? lines[i] : upper(lines[i]), n)) want.push_back(i + 1);
 
-    for (int copy = 0; copy < 2; ++copy) {
+    // Small windows put line breaks, CR LF pairs and matches across reads.
+    const std::size_t window = 1 + (data[0] >> 2) % 9;
+    for (std::size_t w : {window, std::size_t{256 * 1024}}) {
         std::vector<std::uint64_t> got;
-        auto check = [&](ov::strings::LineFinder& f) {
-            while (auto line = f.next()) got.push_back(line);
-            if (got != want || f.line_count() != lines.size()) std::abort();
-        };
-        if (copy) {
-            ov::strings::LineFinder f(std::string(text), needle, case_sensitive);
-            check(f);
-        } else {
-            ov::strings::LineFinder f(text, needle, case_sensitive);
-            check(f);
-        }
+        ov::strings::MemorySource source(text);
+        ov::strings::LineFinder f(source, needle, case_sensitive, w);
+        while (auto line = f.next()) got.push_back(line);
+        if (got != want || f.line_count() != lines.size()) std::abort();
     }
     ov::sys::plain_set_lead_bytes("");
     return 0;

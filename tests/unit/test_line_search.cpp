@@ -15,11 +15,34 @@ using namespace ov;
 using namespace ov::strings;
 
 namespace {
-std::vector<std::uint64_t> all_matches(std::string_view text, std::string_view needle, bool cs) {
-    LineFinder f(text, needle, cs);
+// Windows of one byte and more: lines and CR LF pairs that straddle two reads.
+const std::size_t kWindows[] = {1, 2, 3, 5, 16, 256 * 1024};
+
+struct Found {
     std::vector<std::uint64_t> lines;
-    while (auto n = f.next()) lines.push_back(n);
-    return lines;
+    std::uint64_t count;
+};
+Found search(std::string_view text, std::string_view needle, bool cs, std::size_t window) {
+    MemorySource source(text);
+    LineFinder f(source, needle, cs, window);
+    Found found;
+    while (auto n = f.next()) found.lines.push_back(n);
+    found.count = f.line_count();
+    EXPECT_EQ(f.next(), 0u);  // stays at the end
+    EXPECT_EQ(f.line_count(), found.count);
+    return found;
+}
+
+// The matching lines, the same whatever the window size.
+std::vector<std::uint64_t> all_matches(std::string_view text, std::string_view needle, bool cs) {
+    Found first = search(text, needle, cs, kWindows[0]);
+    for (std::size_t w : kWindows) {
+        SCOPED_TRACE(testing::Message() << "window " << w);
+        Found f = search(text, needle, cs, w);
+        EXPECT_EQ(f.lines, first.lines);
+        EXPECT_EQ(f.count, first.count);
+    }
+    return first.lines;
 }
 
 struct DoubleByteCodePage {
@@ -55,13 +78,15 @@ TEST(LineList, BreaksAndCounts) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::PrintToString(r.text));
-        LineFinder f(r.text, "x", true);
-        Lines got;
-        while (auto n = f.next()) got.push_back(n);
-        EXPECT_EQ(got, r.with_x);
-        EXPECT_EQ(f.line_count(), r.lines);
-        // The count does not depend on how far the search went.
-        EXPECT_EQ(LineFinder(r.text, "x", true).line_count(), r.lines);
+        for (std::size_t w : kWindows) {
+            SCOPED_TRACE(testing::Message() << "window " << w);
+            Found f = search(r.text, "x", true, w);
+            EXPECT_EQ(f.lines, r.with_x);
+            EXPECT_EQ(f.count, r.lines);
+            // A search text no line can hold still counts the lines.
+            EXPECT_EQ(search(r.text, "x\n", true, w).count, r.lines);
+            EXPECT_EQ(search(r.text, "y", false, w).count, r.lines);
+        }
     }
 }
 
@@ -121,11 +146,17 @@ TEST(LineSearch, LongTextWithTheMatchAtTheEnd) {
     std::string text;
     for (int i = 0; i < 100000; ++i) text += i % 3 ? "some line of text\r\n" : "another one\n";
     text += "the Needle is here";
-    LineFinder f(std::string(text), "needle", false);
-    EXPECT_EQ(f.next(), 100001u);
-    EXPECT_EQ(f.next(), 0u);
-    EXPECT_EQ(f.line_count(), 100001u);
-    EXPECT_EQ(all_matches(text, "needle", true), Lines{});
+    for (std::size_t w : {std::size_t{4096}, std::size_t{256 * 1024}}) {
+        MemorySource source(text);
+        LineFinder f(source, "needle", false, w);
+        EXPECT_EQ(f.next(), 100001u);
+        EXPECT_EQ(f.next(), 0u);
+        EXPECT_EQ(f.line_count(), 100001u);
+    }
+    EXPECT_EQ(search(text, "needle", true, 256 * 1024).lines, Lines{});
+    // One line longer than the window.
+    std::string longline(100000, 'a');
+    EXPECT_EQ(all_matches("x\n" + longline + "b\n" + longline, "ab", true), (Lines{2}));
 }
 
 namespace {

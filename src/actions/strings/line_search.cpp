@@ -6,6 +6,8 @@
 #include "ansi_chars.h"
 #include "sys.h"
 
+#include <algorithm>
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #include <emmintrin.h>
@@ -91,6 +93,16 @@ OV_SSE2 const char* find_break_sse2(const char* b, const char* e) {
     return find_break_plain(b, e);
 }
 
+OV_SSE2 const char* find_zero_sse2(const char* b, const char* e) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; e - b >= 16; b += 16) {
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(b), zero)));
+        if (mask) return b + __builtin_ctz(mask);
+    }
+    while (b < e && *b) ++b;
+    return b;
+}
+
 // Candidates are the places where both the needle's first and its last byte match; only
 // those are compared in full.
 OV_SSE2 const char* find_bytes_sse2(const char* b, const char* e, const char* needle, std::size_t m) {
@@ -145,6 +157,14 @@ const char* find_break(const char* b, const char* e) {
     return find_break_plain(b, e);
 }
 
+const char* find_zero(const char* b, const char* e) {
+#ifdef OV_HAVE_SSE2_PATH
+    if (g_sse2) return find_zero_sse2(b, e);
+#endif
+    const void* z = std::memchr(b, 0, static_cast<std::size_t>(e - b));
+    return z ? static_cast<const char*>(z) : e;
+}
+
 const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m) {
 #ifdef OV_HAVE_SSE2_PATH
     if (g_sse2) return find_bytes_sse2(b, e, needle, m);
@@ -173,49 +193,38 @@ bool maps_ascii_plainly(const std::array<char, 256>& table) {
     return true;
 }
 
-void upper_with_table(std::string& s, const std::array<char, 256>& table, bool ascii_plain) {
+void upper_with_table(char* p, std::size_t n, const std::array<char, 256>& table, bool ascii_plain) {
 #ifdef OV_HAVE_SSE2_PATH
     if (g_sse2 && ascii_plain) {
-        upper_ascii_sse2(s.data(), s.size(), table);
+        upper_ascii_sse2(p, n, table);
         return;
     }
 #endif
     (void)ascii_plain;
-    for (char& c : s) c = table[static_cast<unsigned char>(c)];
+    for (std::size_t i = 0; i < n; ++i) p[i] = table[static_cast<unsigned char>(p[i])];
 }
 }  // namespace
 
 }  // namespace detail
 
-namespace {
-std::string_view up_to_zero(std::string_view t) {
-    const void* z = std::memchr(t.data(), 0, t.size());
-    return z ? t.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - t.data())) : t;
-}
-}  // namespace
-
-LineFinder::LineFinder(std::string_view text, std::string_view needle, bool case_sensitive)
-    : text_(up_to_zero(text)), case_sensitive_(case_sensitive) {
-    prepare(needle);
+std::size_t MemorySource::read(char* buffer, std::size_t size) {
+    std::size_t n = std::min(size, rest_.size());
+    std::memcpy(buffer, rest_.data(), n);
+    rest_.remove_prefix(n);
+    return n;
 }
 
-LineFinder::LineFinder(std::string&& text, std::string_view needle, bool case_sensitive)
-    : owned_(std::move(text)), case_sensitive_(case_sensitive) {
-    owned_.resize(up_to_zero(owned_).size());
-    text_ = owned_;
-    prepare(needle);
-}
+std::size_t FileSource::read(char* buffer, std::size_t size) { return file_.read(buffer, size); }
 
-void LineFinder::prepare(std::string_view needle) {
-    needle_.assign(up_to_zero(needle));
+LineFinder::LineFinder(TextSource& source, std::string_view needle, bool case_sensitive, std::size_t window)
+    : source_(source), case_sensitive_(case_sensitive) {
+    buffer_.resize(std::max<std::size_t>(window, 1));
+    needle_.assign(needle.substr(0, needle.find('\0')));
     if (!case_sensitive_) {
         if (sys::ansi_single_byte()) {
-            const auto table = detail::upper_table();
-            const bool ascii_plain = detail::maps_ascii_plainly(table);
-            if (owned_.data() != text_.data()) owned_.assign(text_);
-            detail::upper_with_table(owned_, table, ascii_plain);
-            text_ = owned_;
-            detail::upper_with_table(needle_, table, ascii_plain);
+            upper_ = detail::upper_table();
+            ascii_plain_ = detail::maps_ascii_plainly(upper_);
+            upper_case(needle_.data(), needle_.size());
         } else {
             line_by_line_ = true;
             if (!needle_.empty()) sys::upper_ansi(needle_.data(), needle_.size());
@@ -224,21 +233,71 @@ void LineFinder::prepare(std::string_view needle) {
     impossible_ = needle_.empty() || needle_.find_first_of("\r\n") != std::string::npos;
 }
 
+void LineFinder::upper_case(char* p, std::size_t n) const { detail::upper_with_table(p, n, upper_, ascii_plain_); }
+
 bool LineFinder::confirmed(const char* at) const {
     const int m = static_cast<int>(needle_.size());
     return sys::user_equal(at, m, needle_.data(), m);
 }
 
-std::uint64_t LineFinder::next() {
-    if (impossible_) return 0;
-    return line_by_line_ ? next_line_by_line() : next_in_whole_text();
+// Moves the partial line to the front and reads more. The window then holds complete lines
+// up to cut_ (all of it at the end of the text); false when nothing is left at all.
+bool LineFinder::refill() {
+    breaks_ += detail::count_breaks(buffer_.data() + counted_, buffer_.data() + cut_);
+    if (at_end_) {
+        counted_ = pos_ = cut_;
+        return false;
+    }
+    std::memmove(buffer_.data(), buffer_.data() + cut_, filled_ - cut_);
+    filled_ -= cut_;
+    cut_ = pos_ = counted_ = char_cursor_ = 0;
+    do {
+        // A line longer than the window makes it grow.
+        if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+        char* fresh = buffer_.data() + filled_;
+        std::size_t got = source_.read(fresh, buffer_.size() - filled_);
+        if (got == 0) {
+            at_end_ = true;
+        } else if (const char* zero = detail::find_zero(fresh, fresh + got); zero != fresh + got) {
+            got = static_cast<std::size_t>(zero - fresh);
+            at_end_ = true;
+        }
+        if (got) {
+            if (!case_sensitive_ && !line_by_line_) upper_case(fresh, got);
+            last_byte_ = fresh[got - 1];
+        }
+        filled_ += got;
+        if (at_end_) {
+            cut_ = filled_;
+        } else {
+            // After the last complete break: a CR at the very end may yet get its LF.
+            std::size_t i = filled_;
+            if (i > 0 && buffer_[i - 1] == '\r') --i;
+            while (i > 0 && buffer_[i - 1] != '\r' && buffer_[i - 1] != '\n') --i;
+            cut_ = i;
+        }
+    } while (cut_ == 0 && !at_end_);
+    return filled_ > 0;
 }
 
-std::uint64_t LineFinder::next_in_whole_text() {
-    const char* base = text_.data();
-    const char* end = base + text_.size();
+std::uint64_t LineFinder::next() {
+    if (impossible_) {
+        // Nothing can match, but the lines are still counted.
+        while (refill()) {
+        }
+        return 0;
+    }
+    for (;;) {
+        if (std::uint64_t line = line_by_line_ ? next_line_by_line() : next_in_window()) return line;
+        if (!refill()) return 0;
+    }
+}
+
+std::uint64_t LineFinder::next_in_window() {
+    const char* base = buffer_.data();
+    const char* end = base + cut_;
     const std::size_t m = needle_.size();
-    while (pos_ < text_.size()) {
+    while (pos_ < cut_) {
         const char* hit = detail::find_bytes(base + pos_, end, needle_.data(), m);
         if (!hit) break;
         const auto at = static_cast<std::size_t>(hit - base);
@@ -246,10 +305,10 @@ std::uint64_t LineFinder::next_in_whole_text() {
             std::uint64_t more = detail::count_breaks(base + counted_, hit);
             if (more) {
                 breaks_ += more;
-                // The line changed: find where it starts (double-byte pages need it).
+                // Another line: its characters are stepped from its start.
                 std::size_t s = at;
                 while (s > counted_ && base[s - 1] != '\r' && base[s - 1] != '\n') --s;
-                line_start_ = char_cursor_ = s;
+                char_cursor_ = s;
             }
             counted_ = at;
         }
@@ -268,15 +327,15 @@ std::uint64_t LineFinder::next_in_whole_text() {
         pos_ = static_cast<std::size_t>(detail::find_break(hit + m, end) - base);
         return breaks_ + 1;
     }
-    pos_ = text_.size();
+    pos_ = cut_;
     return 0;
 }
 
 std::uint64_t LineFinder::next_line_by_line() {
-    const char* base = text_.data();
-    const char* end = base + text_.size();
+    const char* base = buffer_.data();
+    const char* end = base + cut_;
     const std::size_t m = needle_.size();
-    while (pos_ < text_.size()) {
+    while (pos_ < cut_) {
         const char* lb = base + pos_;
         const char* le = detail::find_break(lb, end);
         const std::uint64_t number = breaks_ + 1;
@@ -306,11 +365,7 @@ std::uint64_t LineFinder::next_line_by_line() {
 }
 
 std::uint64_t LineFinder::line_count() const {
-    if (text_.empty()) return 0;
-    const char* base = text_.data();
-    std::uint64_t breaks = breaks_ + detail::count_breaks(base + counted_, base + text_.size());
-    const char last = text_.back();
-    return breaks + (last == '\r' || last == '\n' ? 0 : 1);
+    return breaks_ + (last_byte_ == '\r' || last_byte_ == '\n' ? 0 : 1);
 }
 
 }  // namespace ov::strings

@@ -74,8 +74,12 @@ std::string reversed(std::string_view text) {
     char* w = out.data() + out.size();
     for (const char* p = begin; p < end;) {
         const char* n = ansi::next(p, end);
-        w -= n - p;
-        std::memcpy(w, p, static_cast<std::size_t>(n - p));
+        if (n - p == 1) {
+            *--w = *p;
+        } else {
+            w -= n - p;
+            std::memcpy(w, p, static_cast<std::size_t>(n - p));
+        }
         p = n;
     }
     return out;

@@ -2,6 +2,7 @@
 // return false (no line matched), and only they end in an unhandled failure (a source file
 // that exists but cannot be read).
 #include <string>
+#include <vector>
 
 #include "call.h"
 #include "line_search.h"
@@ -145,43 +146,57 @@ bool ovExtractNumber(Call& c) { return extract(c, 1, strings::digits()); }
 bool ovExtractAlphaNum(Call& c) { return extract(c, 1, strings::letters_and_digits()); }
 
 namespace {
-// The lines of an existing file (read whole, other writers shut out; a file that cannot be
-// opened throws), or else of the source text itself.
-strings::LineFinder find_lines(Call& c) {
+// Runs search(lines) over the lines of an existing file (read front to back with other
+// writers shut out; one that cannot be opened or read throws), or else of the source text.
+template <class Search>
+bool search_lines(Call& c, Search search) {
     const char* source = c.c_str(0);
-    bool case_sensitive = read_bool(c.arg(2));
-    if (file_exists(source)) return strings::LineFinder(sys::read_file(source), c.arg(1), case_sensitive);
-    return strings::LineFinder(c.arg(0), c.arg(1), case_sensitive);
+    const bool case_sensitive = read_bool(c.arg(2));
+    if (file_exists(source)) {
+        sys::FileReader file(source);
+        strings::FileSource text(file);
+        strings::LineFinder lines(text, c.arg(1), case_sensitive);
+        return search(lines);
+    }
+    strings::MemorySource text(c.arg(0));
+    strings::LineFinder lines(text, c.arg(1), case_sensitive);
+    return search(lines);
 }
 }  // namespace
 
 // A blank source or search text, or an empty file, writes nothing and answers true.
 bool ovLineNumber(Call& c) {
     if (is_blank(c.arg(0)) || is_blank(c.arg(1))) return true;
-    strings::LineFinder lines = find_lines(c);
-    if (std::uint64_t line = lines.next()) {
-        c.set_int(3, static_cast<std::int64_t>(line));
+    std::uint64_t first = 0, lines = 0;
+    search_lines(c, [&](strings::LineFinder& f) {
+        if (!(first = f.next())) lines = f.line_count();
+        return true;
+    });
+    if (first) {
+        c.set_int(3, static_cast<std::int64_t>(first));
         return true;
     }
-    if (lines.line_count() == 0) return true;
+    if (lines == 0) return true;
     c.set(3, "False");
     return false;
 }
 
-// Answers whether the last line matched (true for a text without lines).
+// Answers whether the last line matched (true for a text without lines). The source is
+// searched to its end before the first number is written.
 bool ovLineNumberEx(Call& c) {
     c.set(4, "0");
     if (is_blank(c.arg(0)) || is_blank(c.arg(1))) return true;
-    strings::LineFinder lines = find_lines(c);
-    std::int32_t matches = 0;
-    std::uint64_t last_match = 0;
-    while (std::uint64_t line = lines.next()) {
-        c.set_indexed(3, matches++, decimal(static_cast<std::int64_t>(line)));
-        last_match = line;
-    }
-    c.set_int(4, matches);
-    std::uint64_t count = lines.line_count();
-    return count == 0 || last_match == count;
+    std::vector<std::uint64_t> matches;
+    std::uint64_t lines = 0;
+    search_lines(c, [&](strings::LineFinder& f) {
+        while (std::uint64_t line = f.next()) matches.push_back(line);
+        lines = f.line_count();
+        return true;
+    });
+    std::int32_t m = 0;
+    for (std::uint64_t line : matches) c.set_indexed(3, m++, decimal(static_cast<std::int64_t>(line)));
+    c.set_int(4, m);
+    return lines == 0 || (!matches.empty() && matches.back() == lines);
 }
 
 }  // namespace ov

@@ -1,0 +1,28 @@
+#!/usr/bin/env python3
+"""Writes a text file of about SIZE megabytes made of ordinary lines (CR LF), whose only line
+holding the marker is the last one.  usage: make_lines.py PATH SIZE_MB MARKER"""
+import random
+import sys
+
+path, size_mb, marker = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+words = ("the of and to in is was for that with as on by at from his her an which or be are "
+         "this had not but it were they have one all their there been has when who will more "
+         "no if out so said what up its about into than them can only other new some could time "
+         "these two may then do first any my now such like our over man me even most made after "
+         "also did many before must through back years where much your way well down should "
+         "because each just those people Mr how too little state good very make world still own "
+         "see men work long get here between both life being under never day same another know").split()
+rng = random.Random(42)
+target = size_mb * 1024 * 1024
+with open(path, "w", newline="") as out:
+    written = 0
+    chunk = []
+    while written < target:
+        line = " ".join(rng.choice(words) for _ in range(rng.randint(4, 16))) + "\r\n"
+        chunk.append(line)
+        written += len(line)
+        if len(chunk) >= 10000:
+            out.write("".join(chunk))
+            chunk = []
+    out.write("".join(chunk))
+    out.write("and at the very end the " + marker + " we look for\r\n")
