@@ -1,7 +1,9 @@
-// The texts of the shell file operation: operation names, flag names, path lists.
+// The texts of the file actions: operation names, flag names, path lists, the message of
+// a failed shell operation, trailing backslashes.
 #include <gtest/gtest.h>
 
 #include "actions/files/file_operation.h"
+#include "sys.h"
 
 using namespace std::string_literals;
 
@@ -66,4 +68,64 @@ TEST(FileOperationText, ExtensionLosesItsDots) {
     EXPECT_EQ(ov::extension_without_dots(".txt"), "txt");
     EXPECT_EQ(ov::extension_without_dots("..."), "");
     EXPECT_EQ(ov::extension_without_dots(" a.b "), " ab ");
+}
+
+TEST(FileOperationText, FailureMessageWhenTheShellLeavesNoLastError) {
+    using ov::file_operation_failure;
+    namespace sys = ov::sys;
+    // The thread's last error, when the shell set one.
+    EXPECT_EQ(file_operation_failure(0x75, 5), sys::system_message(5));
+    EXPECT_EQ(file_operation_failure(2, 5), sys::system_message(5));
+    // Otherwise a system error code the shell answered speaks for itself.
+    ASSERT_NE(sys::system_message(87), "");
+    EXPECT_EQ(file_operation_failure(87, 0), sys::system_message(87));
+    // The shell's own codes would read as unrelated system errors: the code is named.
+    struct Row {
+        std::uint32_t code;
+        const char* text;
+    } rows[] = {
+        {0x71, "0x71"}, {0x75, "0x75"}, {0x88, "0x88"}, {0xB7, "0xB7"},
+        {0x402, "0x402"}, {0x10000, "0x10000"}, {0x10074, "0x10074"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(file_operation_failure(row.code, 0),
+                  std::string("The shell could not complete the file operation (code ") + row.text + ")");
+    }
+}
+
+namespace {
+struct CodePage932 {
+    CodePage932() {
+        std::string lead;
+        for (int c = 0x81; c <= 0x9F; ++c) lead += static_cast<char>(c);
+        for (int c = 0xE0; c <= 0xFC; ++c) lead += static_cast<char>(c);
+        ov::sys::plain_set_lead_bytes(lead);
+    }
+    ~CodePage932() { ov::sys::plain_set_lead_bytes(""); }
+};
+}  // namespace
+
+TEST(FileOperationText, TrailingBackslashIsACharacterNotATrailByte) {
+    struct Row {
+        std::string path;
+        bool single_byte, double_byte;
+    } rows[] = {
+        {"", false, false},
+        {"\\", true, true},
+        {"C:\\", true, true},
+        {"C:\\dir", false, false},
+        {"C:\\dir\\", true, true},
+        {"C:\\\x95\x5c", true, false},        // U+8868 ends in 0x5C under code page 932
+        {"C:\\\x95\x5c\\", true, true},
+        {"C:\\\x95\x5c\x95\x5c", true, false},
+        {"C:\\a\x95", false, false},          // a lead byte with nothing after it
+        {"\x95\x5c\x5c", true, true},         // the character, then a real backslash
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(ov::ends_with_backslash(row.path), row.single_byte);
+        CodePage932 japanese;
+        EXPECT_EQ(ov::ends_with_backslash(row.path), row.double_byte);
+    }
 }

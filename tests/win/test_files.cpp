@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 
@@ -486,6 +487,26 @@ TEST(FileOperation, AbortedAndFailedOperations) {
     m.clear();
     EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", "a", "b", "", "", "R"}), 0);
     EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(ERROR_ACCESS_DENIED)}, {"R", "False"}}));
+
+    // The shell often fails without setting the last error: its answer then names the
+    // failure, never the text of "no error".
+    struct Row {
+        int answer;
+        std::string message;
+    } rows[] = {
+        {ERROR_CANCELLED, system_text(ERROR_CANCELLED)},  // a system error code
+        {0x75, "The shell could not complete the file operation (code 0x75)"},  // the shell's own
+        {0x402, "The shell could not complete the file operation (code 0x402)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer);
+        g_shell = ShellCall();
+        g_shell.answer = row.answer;
+        g_shell.aborted = row.answer == ERROR_CANCELLED;
+        m.clear();
+        EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", "a", "b", "", "", "R"}), 0);
+        EXPECT_EQ(m.writes(), (Writes{{"LastError", row.message}, {"R", "False"}}));
+    }
 }
 
 // --- ovFileOperation: the real shell -------------------------------------------------------
@@ -539,13 +560,26 @@ TEST(FileOperation, RealShellCopiesMovesRenamesAndDeletes) {
 TEST(FileOperation, RealShellFailureIsReported) {
     Loaded m;
     const std::string dir = ovtest::scratch_dir();
-    m.clear();
-    EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", dir + "\\none.txt", dir + "\\to.txt", "", "FOF_NO_UI", "R"}), 0);
-    Writes w = m.writes();
-    ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(w[0].first, "LastError");
-    EXPECT_EQ(w[1], (std::pair<std::string, std::string>{"R", "False"}));
-    EXPECT_FALSE(exists(dir + "\\to.txt"));
+    struct Row {
+        const char* note;
+        std::string from;
+    } rows[] = {
+        {"a source that is not there", dir + "\\none.txt"},
+        {"no source list at all", " "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        m.clear();
+        EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", row.from, dir + "\\to.txt", "", "FOF_NO_UI", "R"}), 0);
+        Writes w = m.writes();
+        ASSERT_EQ(w.size(), 2u);
+        EXPECT_EQ(w[0].first, "LastError");
+        // The shell leaves the last error at 0 here: the message must still say what failed.
+        EXPECT_NE(w[0].second, "");
+        EXPECT_NE(w[0].second, system_text(ERROR_SUCCESS));
+        EXPECT_EQ(w[1], (std::pair<std::string, std::string>{"R", "False"}));
+        EXPECT_FALSE(exists(dir + "\\to.txt"));
+    }
 }
 
 // --- ovTempFilePath -------------------------------------------------------------------------
@@ -612,6 +646,48 @@ TEST(PathForms, ShortAndLongFormsOfTheSameFile) {
     GetShortPathNameA("Some long file name.text", rel_short, MAX_PATH);
     EXPECT_EQ(m.run("ovFileShortPath", {"Some long file name.text", "R"}), 1);
     EXPECT_EQ(m.var("R"), rel_short);
+}
+
+namespace {
+// A stand-in for the path conversions: a converted path of kLongForm characters, or a failure.
+constexpr std::size_t kLongForm = 300;
+bool g_convert_fails = false;
+std::vector<DWORD> g_convert_sizes;
+DWORD WINAPI fake_convert(LPCSTR, LPSTR buffer, DWORD size) {
+    g_convert_sizes.push_back(size);
+    if (g_convert_fails) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    if (size < kLongForm + 1) return kLongForm + 1;  // the size needed, its NUL included
+    std::string path = "C:\\" + std::string(kLongForm - 3, 'x');
+    std::memcpy(buffer, path.c_str(), kLongForm + 1);
+    return kLongForm;
+}
+}  // namespace
+
+TEST(PathForms, ConvertedPathLongerThanTheFirstBufferAndFailures) {
+    Loaded m;
+    const std::string file = ovtest::scratch_dir() + "\\f.txt";
+    ovtest::write_file(file, "x");
+    for (const char* action : {"ovFileLongPath", "ovFileShortPath"}) {
+        SCOPED_TRACE(action);
+        const char* function = std::strcmp(action, "ovFileLongPath") == 0 ? "GetLongPathNameA" : "GetShortPathNameA";
+        ovtest::ImportPatch patch(m.host().module(), "kernel32.dll", function, reinterpret_cast<void*>(&fake_convert));
+        ASSERT_TRUE(patch.ok());
+
+        g_convert_fails = false;
+        g_convert_sizes.clear();
+        m.clear();
+        EXPECT_EQ(m.run(action, {file, "R"}), 1);
+        EXPECT_EQ(m.writes(), (Writes{{"R", "C:\\" + std::string(kLongForm - 3, 'x')}}));
+        EXPECT_EQ(g_convert_sizes, (std::vector<DWORD>{261, kLongForm + 1}));
+
+        g_convert_fails = true;
+        m.clear();
+        EXPECT_EQ(m.run(action, {file, "R"}), 0);
+        EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(ERROR_ACCESS_DENIED)}, {"R", "False"}}));
+    }
 }
 
 // --- ovFileTypeName --------------------------------------------------------------------------
@@ -700,6 +776,62 @@ TEST(ParentDir, DirectoryAboveWithATrailingBackslash) {
         EXPECT_EQ(m.run("ovParentDir", {row.path, "R"}), 1);
         EXPECT_EQ(m.writes(), (Writes{{"R", row.parent}}));
     }
+}
+
+// --- ovParentDir and ovDirIsEmpty under a double-byte code page ---------------------------
+
+namespace {
+bool double_byte_code_page() { return IsDBCSLeadByte(0x95) != 0; }
+}  // namespace
+
+// This program runs a second time under code page 932; that run must really be in it.
+TEST(CodePage, IsTheOneTheRunAskedFor) {
+    const char* locale = std::getenv("OV_TEST_LC_ALL");
+    const bool japanese = locale && std::strstr(locale, "ja_JP");
+    EXPECT_EQ(GetACP(), japanese ? 932u : 1252u);
+    EXPECT_EQ(double_byte_code_page(), japanese);
+}
+
+namespace {
+std::vector<std::string> g_patterns;
+HANDLE WINAPI record_find_first(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
+    g_patterns.push_back(pattern);
+    return FindFirstFileA(pattern, found);
+}
+}  // namespace
+
+TEST(DirectoryPaths, NameWhoseLastByteLooksLikeABackslash) {
+    // Under code page 932, U+8868 is the bytes 95 5C: a path ending in it ends in a byte of
+    // the backslash's value that is no backslash. Under a single-byte code page 95 alone is
+    // a character of its own. (Wine here cannot make such names on disk, so the paths are
+    // ones that need not exist, and the directory search is recorded.)
+    const std::string name = double_byte_code_page() ? "\x95\x5c" : "\x95";
+    const std::string dir = "C:\\top\\" + name;
+    Loaded m;
+    struct Row {
+        std::string path, parent;
+    } rows[] = {
+        {dir + "\\f.txt", dir + "\\"},
+        {dir + "\\sub", dir + "\\"},
+        {dir + "\\sub\\", dir + "\\"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        m.clear();
+        EXPECT_EQ(m.run("ovParentDir", {row.path, "R"}), 1);
+        EXPECT_EQ(m.writes(), (Writes{{"R", row.parent}}));
+    }
+
+    ovtest::ImportPatch find(m.host().module(), "kernel32.dll", "FindFirstFileA", reinterpret_cast<void*>(&record_find_first));
+    ASSERT_TRUE(find.ok());
+    g_patterns.clear();
+    for (const std::string& path : {dir, dir + "\\"}) {
+        SCOPED_TRACE(path);
+        m.clear();
+        EXPECT_EQ(m.run("ovDirIsEmpty", {path, "R"}), 1);
+        EXPECT_EQ(m.writes(), (Writes{{"R", "False"}}));  // not there
+    }
+    EXPECT_EQ(g_patterns, (std::vector<std::string>{dir + "\\*", dir + "\\*"}));
 }
 
 // --- ovDirIsEmpty ----------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "call.h"
+#include "string_ids.h"
+#include "sys.h"
 #include "text.h"
 
 namespace ov {
@@ -58,6 +61,43 @@ std::string double_nul_list(std::string_view text) {
     }
     list.push_back('\0');
     return list;
+}
+
+namespace {
+// The shell's own answers (DE_SAMEFILE 0x71 to DE_SRC_IS_CDRECORD 0x88, DE_ERROR_MAX 0xB7,
+// the unknown error 0x402, and the codes with ERRORONDEST 0x10000): their numbers coincide
+// with unrelated system error codes, whose texts would mislead.
+bool shell_own_code(std::uint32_t code) {
+    return (code >= 0x71 && code <= 0x88) || code == 0xB7 || code == 0x402 || (code & 0x10000) != 0;
+}
+
+std::string hex_text(std::uint32_t value) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value);
+    return "0x" + out;
+}
+}  // namespace
+
+std::string file_operation_failure(std::uint32_t shell_code, std::uint32_t last_error) {
+    if (last_error != 0) return sys::system_message(last_error);
+    if (!shell_own_code(shell_code)) {
+        std::string text = sys::system_message(shell_code);
+        if (!text.empty()) return text;
+    }
+    return message(MsgShellOperationFailed, hex_text(shell_code));
+}
+
+bool ends_with_backslash(std::string_view path) {
+    std::size_t last = path.size();  // start of the last character
+    for (std::size_t i = 0; i < path.size();) {
+        last = i;
+        i += (sys::is_lead_byte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) ? 2 : 1;
+    }
+    return last + 1 == path.size() && path[last] == '\\';
 }
 
 std::string extension_without_dots(std::string_view extension) {

@@ -1,5 +1,6 @@
-// How the shell file operation and the temporary file name read their texts: operation
-// names, option flag names, "|"-separated path lists, extensions.
+// How the file actions read and build their texts: operation names, option flag names,
+// "|"-separated path lists, extensions, the message of a failed shell operation, and the
+// trailing backslash of a directory path.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,17 @@ std::string double_nul_list(std::string_view text);
 
 // The extension with every "." removed.
 std::string extension_without_dots(std::string_view extension);
+
+// The message for a shell file operation that answered `shell_code` (nonzero) and left the
+// thread's last error at `last_error`: the system's text for the last error when there is
+// one; else, since the shell often fails without setting it, the system's text for the
+// answer itself when that is a system error code, or the module's message naming the code
+// when it is one of the shell's own codes or the system has no text for it.
+std::string file_operation_failure(std::uint32_t shell_code, std::uint32_t last_error);
+
+// True when the path's last character is a backslash; under a double-byte code page a
+// trail byte of the same value (the second byte of a character such as U+8868 in code
+// page 932) is not one.
+bool ends_with_backslash(std::string_view path);
 
 }  // namespace ov

@@ -218,7 +218,8 @@ bool ovFileOperation(Call& c) {
     record.pTo = to.empty() ? nullptr : to.c_str();
     record.fFlags = file_operation_flags(c.arg(4));
     record.lpszProgressTitle = c.c_str(3);
-    if (SHFileOperationA(&record) != 0) return c.fail_last_error();
+    int answer = SHFileOperationA(&record);
+    if (answer != 0) return c.fail(file_operation_failure(static_cast<std::uint32_t>(answer), GetLastError()));
     c.set(5, record.fAnyOperationsAborted ? "Cancel" : "True");
     return true;
 }
@@ -268,14 +269,14 @@ bool ovFileSystem(Call& c) {
 
 bool ovParentDir(Call& c) {
     std::string parent = full_path((std::string(c.arg(0)) + "\\..").c_str());
-    if (parent.empty() || parent.back() != '\\') parent.push_back('\\');
+    if (!ends_with_backslash(parent)) parent.push_back('\\');
     c.set(1, parent);
     return true;
 }
 
 bool ovDirIsEmpty(Call& c) {
     std::string pattern(c.arg(0));
-    if (pattern.empty() || pattern.back() != '\\') pattern.push_back('\\');
+    if (!ends_with_backslash(pattern)) pattern.push_back('\\');
     pattern.push_back('*');
     WIN32_FIND_DATAA entry{};
     unique_find search(FindFirstFileA(pattern.c_str(), &entry));
