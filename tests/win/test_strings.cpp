@@ -186,6 +186,12 @@ TEST(LineNumber, IgnoringCaseFollowsTheSystemUpperCasing) {
         EXPECT_EQ(m.run("ovLineNumber", {"x\ncaf\xe9!", "CAF\xc9", "0", "R"}), 1);
         EXPECT_EQ(m.var("R"), "2");
         EXPECT_EQ(m.run("ovLineNumber", {"x\ncaf\xe9!", "CAF\xc9", "1", "R"}), 0);
+    } else {
+        // Code page 932: full-width a and b upper-case to full-width A and B (each line is
+        // upper-cased by the system on its own).
+        EXPECT_EQ(m.run("ovLineNumber", {"x\r\n\x82\x81\x82\x82", "\x82\x60\x82\x61", "0", "R"}), 1);
+        EXPECT_EQ(m.var("R"), "2");
+        EXPECT_EQ(m.run("ovLineNumber", {"x\r\n\x82\x81\x82\x82", "\x82\x60\x82\x61", "1", "R"}), 0);
     }
     m.clear();
     EXPECT_EQ(m.run("ovLineNumberEx", {"a\nb\na\nc", "A", "false", "L", "N"}), 0);

@@ -1,6 +1,7 @@
 // The "Strings" actions. None of them writes a failure report; only the line searches
 // return false (no line matched), and only they end in an unhandled failure (a source file
 // that exists but cannot be read).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,18 +150,20 @@ namespace {
 // Runs search(lines) over the lines of an existing file (read front to back with other
 // writers shut out; one that cannot be opened or read throws), or else of the source text.
 template <class Search>
-bool search_lines(Call& c, Search search) {
+void search_lines(Call& c, Search search) {
     const char* source = c.c_str(0);
     const bool case_sensitive = read_bool(c.arg(2));
     if (file_exists(source)) {
         sys::FileReader file(source);
         strings::FileSource text(file);
         strings::LineFinder lines(text, c.arg(1), case_sensitive);
-        return search(lines);
+        search(lines);
+        return;
     }
+    // A short text needs no full-sized window.
     strings::MemorySource text(c.arg(0));
-    strings::LineFinder lines(text, c.arg(1), case_sensitive);
-    return search(lines);
+    strings::LineFinder lines(text, c.arg(1), case_sensitive, std::min<std::size_t>(c.arg(0).size() + 1, 256 * 1024));
+    search(lines);
 }
 }  // namespace
 
@@ -170,7 +173,6 @@ bool ovLineNumber(Call& c) {
     std::uint64_t first = 0, lines = 0;
     search_lines(c, [&](strings::LineFinder& f) {
         if (!(first = f.next())) lines = f.line_count();
-        return true;
     });
     if (first) {
         c.set_int(3, static_cast<std::int64_t>(first));
@@ -191,7 +193,6 @@ bool ovLineNumberEx(Call& c) {
     search_lines(c, [&](strings::LineFinder& f) {
         while (std::uint64_t line = f.next()) matches.push_back(line);
         lines = f.line_count();
-        return true;
     });
     std::int32_t m = 0;
     for (std::uint64_t line : matches) c.set_indexed(3, m++, decimal(static_cast<std::int64_t>(line)));
