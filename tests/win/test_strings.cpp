@@ -1,6 +1,7 @@
 // The "Strings" actions through the real module: every action end to end, the ANSI
 // character rules of the code page the test runs in (a single-byte one, and code page 932
 // in a second run), line searches on files, and results too large to build.
+#include "held_file.h"
 #include "ovtest.h"
 
 #include <cstdlib>
@@ -232,8 +233,9 @@ TEST(LineNumber, OnFiles) {
     EXPECT_EQ(m.writes(), (Writes{{"N", "0"}, {"N", "0"}}));
 }
 
-// A file that someone holds open for writing cannot be opened with other writers shut out:
-// an unhandled failure, with the system's message in LastError and the count already "0".
+// A file that someone holds open for writing cannot be opened with other writers shut out
+// (even when the writer lets others read): an unhandled failure, with the system's message
+// in LastError and the count already "0".
 TEST(LineNumber, AFileOpenForWritingIsAnUnhandledFailure) {
     std::string path = ovtest::scratch_dir() + "\\busy.txt";
     ovtest::write_file(path, "busy line\n");
@@ -250,6 +252,15 @@ TEST(LineNumber, AFileOpenForWritingIsAnUnhandledFailure) {
     m.clear();
     EXPECT_EQ(m.run("ovLineNumber", {path, "busy", "1", "R"}), 1);
     EXPECT_EQ(m.var("R"), "1");
+
+    // The same when another program has it open.
+    {
+        ovtest::HeldOpen other(path);
+        ASSERT_TRUE(other.ok());
+        m.clear();
+        EXPECT_EQ(m.run("ovLineNumberEx", {path, "busy", "1", "L", "N"}), 0);
+        EXPECT_EQ(m.writes(), (Writes{{"N", "0"}, {"LastError", system_text(ERROR_SHARING_VIOLATION)}}));
+    }
 }
 
 // A result that cannot be a text, or cannot fit in memory, fails cleanly and the host lives on.
