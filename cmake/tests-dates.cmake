@@ -11,6 +11,9 @@ foreach(locale en_GB de_DE ja_JP)
   # A program in a locale of its own therefore runs while no other runs.
   set_tests_properties(test_dates_${locale} PROPERTIES RUN_SERIAL TRUE)
 endforeach()
+# One test changes the user's morning and afternoon markers for a moment (and puts them back):
+# no other program may read the settings meanwhile.
+set_tests_properties(test_dates PROPERTIES RUN_SERIAL TRUE)
 # The same holds for the string actions' run under code page 932.
 if(TEST test_strings_ja)
   set_tests_properties(test_strings_ja PROPERTIES RUN_SERIAL TRUE)

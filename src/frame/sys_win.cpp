@@ -166,6 +166,14 @@ void locale_text_or(LCID locale, LCTYPE item, std::string& value) {
     if (locale_text(locale, item, text)) value = std::move(text);
 }
 
+// A marker the locale gives as an empty text is kept empty: a locale without morning and
+// afternoon markers says so that way. Only a failing call leaves the fallback.
+void locale_marker_or(LCID locale, LCTYPE item, std::string& value) {
+    char buf[256];
+    int n = GetLocaleInfoA(locale, item, buf, sizeof buf);
+    if (n > 0) value.assign(buf, static_cast<std::size_t>(n - 1));
+}
+
 void locale_char_or(LCID locale, LCTYPE item, char& value) {
     std::string text;
     if (locale_text(locale, item, text)) value = text[0];
@@ -184,8 +192,8 @@ RegionalSettings read_regional() {
     locale_text_or(locale, LOCALE_SLONGDATE, r.long_date);
     locale_char_or(locale, LOCALE_SDATE, r.date_separator);
     locale_char_or(locale, LOCALE_STIME, r.time_separator);
-    locale_text_or(locale, LOCALE_S1159, r.am);
-    locale_text_or(locale, LOCALE_S2359, r.pm);
+    locale_marker_or(locale, LOCALE_S1159, r.am);
+    locale_marker_or(locale, LOCALE_S2359, r.pm);
 
     std::string hour = locale_number(locale, LOCALE_ITLZERO) != 0 ? "hh" : "h";
     std::string prefix, suffix;

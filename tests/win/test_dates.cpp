@@ -385,3 +385,44 @@ TEST(DateSettings, FormatLanguageWithTheLocalesSettings) {
                   " " + locale_text(GetThreadLocale(), LOCALE_S2359));
     EXPECT_EQ(ov::format_date_time("yyyy-mm-dd hh:nn:ss", afternoon), "2012-03-05 14:07:09");
 }
+
+namespace {
+// One of the user's regional settings changed for one scope, then put back.
+class UserSetting {
+public:
+    UserSetting(LCTYPE item, const char* value) : item_(item), saved_(locale_text(LOCALE_USER_DEFAULT, item)) {
+        changed_ = SetLocaleInfoA(LOCALE_USER_DEFAULT, item, value) != 0;
+    }
+    ~UserSetting() {
+        if (changed_) SetLocaleInfoA(LOCALE_USER_DEFAULT, item_, saved_.c_str());
+    }
+    bool changed() const { return changed_; }
+
+private:
+    LCTYPE item_;
+    std::string saved_;
+    bool changed_ = false;
+};
+}  // namespace
+
+// A locale may have no morning and afternoon markers: its empty texts are used as they are,
+// not replaced by "am" and "pm" (those stand only for a call that fails).
+TEST(DateSettings, EmptyMarkersOfTheLocaleStayEmpty) {
+    ThreadLocale scope(GetUserDefaultLCID());
+    const std::string path = ovtest::scratch_dir() + "\\marked.txt";
+    ovtest::write_file(path, "x");
+    {
+        Loaded m;
+        EXPECT_EQ(m.run("ovFileDate", {path, "[ampm]", "D"}), 1);
+        const std::string am = locale_text(GetThreadLocale(), LOCALE_S1159), pm = locale_text(GetThreadLocale(), LOCALE_S2359);
+        ASSERT_FALSE(am.empty());
+        const std::string written = m.var("D1");
+        EXPECT_TRUE(written == "[" + am + "]" || written == "[" + pm + "]") << written;
+    }
+    UserSetting morning(LOCALE_S1159, ""), afternoon(LOCALE_S2359, "");
+    ASSERT_TRUE(morning.changed() && afternoon.changed());
+    ASSERT_EQ(locale_text(GetThreadLocale(), LOCALE_S1159), "");
+    Loaded m;
+    EXPECT_EQ(m.run("ovFileDate", {path, "[ampm] [AMPM]", "D"}), 1);
+    EXPECT_EQ(m.writes(), (Writes{{"D0", "[] []"}, {"D1", "[] []"}, {"D2", "[] []"}}));
+}
