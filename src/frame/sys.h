@@ -140,6 +140,8 @@ public:
     std::size_t read(char* into, std::size_t n);
     // Writes all n bytes. Throws like size().
     void write(const char* from, std::size_t n);
+    // Cuts the file back to no bytes, the position at its start. Throws like size().
+    void truncate();
 
 private:
     void* handle_ = nullptr;

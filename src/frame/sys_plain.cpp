@@ -263,6 +263,10 @@ void ExclusiveFile::write(const char* from, std::size_t n) {
         done += static_cast<std::size_t>(put);
     }
 }
+
+void ExclusiveFile::truncate() {
+    if (::ftruncate(fd_of(handle_), 0) != 0 || ::lseek(fd_of(handle_), 0, SEEK_SET) != 0) throw_errno();
+}
 // --- end of services for the variable and encoding actions -----------------------------
 
 }  // namespace ov::sys

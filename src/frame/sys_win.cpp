@@ -328,6 +328,11 @@ void ExclusiveFile::write(const char* from, std::size_t n) {
         done += put;
     }
 }
+
+void ExclusiveFile::truncate() {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) throw_last_error();
+}
 // --- end of services for the variable and encoding actions -----------------------------
 
 }  // namespace ov::sys

@@ -23,13 +23,13 @@ constexpr int hex_value(unsigned char c) {
     return -1;
 }
 
-// Every 12-bit value as its two Base64 characters: one lookup per half group.
+// Every 12-bit value as its two Base64 characters, the first in the low byte (both halves
+// of a group are then one 32-bit store on this little-endian machine).
 constexpr auto kPairs = [] {
-    std::array<char, 4096 * 2> t{};
-    for (int v = 0; v < 4096; ++v) {
-        t[2 * v] = kAlphabet[v >> 6];
-        t[2 * v + 1] = kAlphabet[v & 63];
-    }
+    std::array<std::uint16_t, 4096> t{};
+    for (int v = 0; v < 4096; ++v)
+        t[v] = static_cast<std::uint16_t>(static_cast<unsigned char>(kAlphabet[v >> 6]) |
+                                          (static_cast<unsigned char>(kAlphabet[v & 63]) << 8));
     return t;
 }();
 
@@ -56,6 +56,28 @@ constexpr auto kShift18 = make_shifted(18);
 constexpr auto kShift12 = make_shifted(12);
 constexpr auto kShift6 = make_shifted(6);
 constexpr auto kShift0 = make_shifted(0);
+
+// Three bytes at p as one big-endian 24-bit value (reads a fourth byte, which must exist).
+[[gnu::always_inline]] inline std::uint32_t load24(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v) >> 8;
+}
+
+// Four characters of one group; 24 bits of value, or at least kNotPlain.
+[[gnu::always_inline]] inline std::uint32_t group_value(const unsigned char* p) {
+    return kShift18[p[0]] | kShift12[p[1]] | kShift6[p[2]] | kShift0[p[3]];
+}
+
+// The group's three bytes and one more, which the next group overwrites.
+[[gnu::always_inline]] inline void store24(char* out, std::uint32_t v) {
+    std::uint32_t be = __builtin_bswap32(v << 8);
+    std::memcpy(out, &be, 4);
+}
+
+[[gnu::always_inline]] inline std::uint32_t encode_group(std::uint32_t v) {
+    return kPairs[v >> 12] | (static_cast<std::uint32_t>(kPairs[v & 0xFFF]) << 16);
+}
 
 inline unsigned char byte_at(std::string_view t, std::size_t i) { return static_cast<unsigned char>(t[i]); }
 
@@ -111,16 +133,20 @@ std::optional<std::size_t> base64_encoded_size(std::uint64_t n, std::size_t limi
 
 void base64_encode(const char* in, std::size_t n, char* out) {
     const auto* s = reinterpret_cast<const unsigned char*>(in);
-    std::size_t groups = n / 3;
-    for (std::size_t g = 0; g < groups; ++g, s += 3, out += 4) {
-        std::uint32_t v = (std::uint32_t{s[0]} << 16) | (std::uint32_t{s[1]} << 8) | s[2];
-        // Both halves are read before anything is written (the in-place case).
-        char a = kPairs[2 * (v >> 12)], b = kPairs[2 * (v >> 12) + 1];
-        char c = kPairs[2 * (v & 0xFFF)], d = kPairs[2 * (v & 0xFFF) + 1];
-        out[0] = a;
-        out[1] = b;
-        out[2] = c;
-        out[3] = d;
+    std::size_t groups = n / 3, g = 0;
+    // Four groups a round, all read before any is written (the in-place case); every
+    // 24-bit load reads one byte past its group, so the last group is left to the next loop.
+    for (; g + 4 < groups; g += 4, s += 12, out += 16) {
+        std::uint32_t a = encode_group(load24(s)), b = encode_group(load24(s + 3));
+        std::uint32_t c = encode_group(load24(s + 6)), d = encode_group(load24(s + 9));
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + 4, &b, 4);
+        std::memcpy(out + 8, &c, 4);
+        std::memcpy(out + 12, &d, 4);
+    }
+    for (; g < groups; ++g, s += 3, out += 4) {
+        std::uint32_t v = encode_group((std::uint32_t{s[0]} << 16) | (std::uint32_t{s[1]} << 8) | s[2]);
+        std::memcpy(out, &v, 4);
     }
     std::size_t rest = n - groups * 3;
     if (rest == 0) return;
@@ -141,98 +167,77 @@ std::string base64_encode(std::string_view bytes) {
     return out;
 }
 
-Base64Scan base64_scan(std::string_view text) {
-    Base64Scan scan;
-    std::size_t groups = 0;   // complete groups without padding
-    int in_group = 0;         // characters of the current group so far
-    int pads = 0;             // "=" in the current group
-    bool closed = false;      // a padded group is complete: only skipped characters may follow
-    std::size_t i = 0, n = text.size();
-    while (i < n) {
-        // Whole plain groups at once.
-        if (in_group == 0 && !closed && i + 4 <= n &&
-            (kShift18[byte_at(text, i)] | kShift12[byte_at(text, i + 1)] | kShift6[byte_at(text, i + 2)] |
-             kShift0[byte_at(text, i + 3)]) < kNotPlain) {
-            ++groups;
-            i += 4;
-            continue;
-        }
-        std::uint8_t v = kValue[byte_at(text, i++)];
-        if (v == kSkip) continue;
-        if (v == kBad || closed) return scan;
-        if (v == kPad) {
-            if (in_group < 2) return scan;
-            ++pads;
-        } else if (pads) {
-            return scan;  // a character of the alphabet after "="
-        }
-        if (++in_group == 4) {
-            in_group = 0;
-            if (pads) {
-                closed = true;
-            } else {
-                ++groups;
-            }
-        }
-    }
-    scan.valid = true;
-    scan.size = groups * 3 + (closed ? static_cast<std::size_t>(3 - pads) : 0);
-    return scan;
-}
-
-std::size_t base64_decode_some(std::string_view text, std::size_t& pos, char* out, std::size_t cap) {
+Base64Step base64_decode_some(std::string_view text, std::size_t& pos, char* out, std::size_t cap) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t w = 0, i = pos, n = text.size();
     for (;;) {
-        while (i + 4 <= n && cap - w >= 3) {
-            std::uint32_t v = kShift18[byte_at(text, i)] | kShift12[byte_at(text, i + 1)] |
-                              kShift6[byte_at(text, i + 2)] | kShift0[byte_at(text, i + 3)];
+        // Plain groups, four a round; each store writes one byte more than its group.
+        while (i + 16 <= n && cap - w >= 13) {
+            std::uint32_t a = group_value(s + i), b = group_value(s + i + 4);
+            std::uint32_t c = group_value(s + i + 8), d = group_value(s + i + 12);
+            if ((a | b | c | d) >= kNotPlain) break;
+            store24(out + w, a);
+            store24(out + w + 3, b);
+            store24(out + w + 6, c);
+            store24(out + w + 9, d);
+            w += 12;
+            i += 16;
+        }
+        while (i + 4 <= n && cap - w >= 4) {
+            std::uint32_t v = group_value(s + i);
             if (v >= kNotPlain) break;
-            out[w] = static_cast<char>(v >> 16);
-            out[w + 1] = static_cast<char>(v >> 8);
-            out[w + 2] = static_cast<char>(v);
+            store24(out + w, v);
             w += 3;
             i += 4;
         }
-        // One group the slow way: skipped characters inside it, or its padding.
+        // Line breaks between groups: step over them and go on the fast way.
+        std::size_t start = i;
+        while (i < n && kValue[s[i]] == kSkip) ++i;
+        if (i != start && i + 4 <= n && cap - w >= 4 && group_value(s + i) < kNotPlain) continue;
+        // One group the slow way: skipped characters inside it, padding, a wrong byte, the end.
         std::size_t j = i;
         std::uint32_t acc = 0;
         int got = 0, pads = 0;
         while (j < n && got < 4) {
-            std::uint8_t v = kValue[byte_at(text, j++)];
+            std::uint8_t v = kValue[s[j++]];
             if (v == kSkip) continue;
-            acc <<= 6;
+            if (v == kBad) return {w, false};
             if (v == kPad) {
+                if (got < 2) return {w, false};
                 ++pads;
-            } else {
-                acc |= v;
+            } else if (pads) {
+                return {w, false};  // a character of the alphabet after "="
             }
+            acc = (acc << 6) | (v < 64 ? v : 0);
             ++got;
         }
         if (got < 4) {  // the end, or an incomplete last group, which is ignored
             pos = n;
-            return w;
+            return {w, true};
         }
         std::size_t bytes = static_cast<std::size_t>(3 - pads);
         if (cap - w < bytes) {
             pos = i;
-            return w;
+            return {w, true};
         }
         for (std::size_t k = 0; k < bytes; ++k) out[w + k] = static_cast<char>(acc >> (16 - 8 * k));
         w += bytes;
         i = j;
-        if (pads) {
+        if (pads) {  // the padded group ends the text: only skipped characters may follow
+            for (; j < n; ++j)
+                if (kValue[s[j]] != kSkip) return {w, false};
             pos = n;
-            return w;
+            return {w, true};
         }
     }
 }
 
 std::optional<std::string> base64_decode(std::string_view text) {
-    Base64Scan scan = base64_scan(text);
-    if (!scan.valid) return std::nullopt;
-    std::string out(scan.size, '\0');
+    std::string out(base64_decoded_bound(text.size()), '\0');
     std::size_t pos = 0;
-    base64_decode_some(text, pos, out.data(), out.size());
+    Base64Step step = base64_decode_some(text, pos, out.data(), out.size());
+    if (!step.valid) return std::nullopt;
+    out.resize(step.written);
     return out;
 }
 

@@ -32,15 +32,17 @@ std::string base64_encode(std::string_view bytes);
 // wherever they stand. The last complete group may end in "=" or "==" (2 or 1 bytes); after
 // it nothing but skipped characters may follow. An incomplete last group (1 to 3
 // characters) is ignored. Any other byte, and "=" anywhere else, makes the input invalid.
-struct Base64Scan {
-    bool valid = false;
-    std::size_t size = 0;  // decoded bytes, when valid
+//
+// The most bytes a text of n characters decodes to.
+constexpr std::size_t base64_decoded_bound(std::size_t n) { return n / 4 * 3; }
+struct Base64Step {
+    std::size_t written;  // bytes written into out
+    bool valid;           // false: the text is invalid; decoding stopped there
 };
-Base64Scan base64_scan(std::string_view text);
-// Decodes valid input (base64_scan said so) from `pos` on into out, never more than `cap`
-// bytes and only whole groups; advances pos past what it decoded (to text.size() at the
-// end). Returns the number of bytes written. Call again with the same pos to go on.
-std::size_t base64_decode_some(std::string_view text, std::size_t& pos, char* out, std::size_t cap);
+// Decodes from `pos` on into out, never more than `cap` bytes and only whole groups, and
+// advances pos past what it decoded (to text.size() at the end). Call again with the same
+// pos to go on; with cap of at least 3 every call makes progress.
+Base64Step base64_decode_some(std::string_view text, std::size_t& pos, char* out, std::size_t cap);
 // The whole decoding, or nullopt for invalid input.
 std::optional<std::string> base64_decode(std::string_view text);
 

@@ -126,10 +126,18 @@ TEST(Base64Coding, DecodeSkipsLayoutAndRejectsOtherBytes) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(base64_decode(r.in), r.out);
-        Base64Scan scan = base64_scan(r.in);
-        EXPECT_EQ(scan.valid, r.out.has_value());
+        // The same, three bytes at a time.
+        std::string out;
+        char slice[3];
+        std::size_t pos = 0;
+        Base64Step step{0, true};
+        while (pos < r.in.size() && step.valid) {
+            step = base64_decode_some(r.in, pos, slice, sizeof slice);
+            out.append(slice, step.written);
+        }
+        EXPECT_EQ(step.valid, r.out.has_value());
         if (r.out) {
-            EXPECT_EQ(scan.size, r.out->size());
+            EXPECT_EQ(out, *r.out);
         }
     }
 }
@@ -148,8 +156,9 @@ TEST(Base64Coding, DecodingInSlicesGivesTheSameBytes) {
             std::size_t pos = 0;
             int rounds = 0;
             while (pos < text->size() && rounds++ < 5000) {
-                std::size_t got = base64_decode_some(*text, pos, slice.data(), slice.size());
-                out.append(slice, 0, got);
+                Base64Step step = base64_decode_some(*text, pos, slice.data(), slice.size());
+                ASSERT_TRUE(step.valid);
+                out.append(slice, 0, step.written);
             }
             // A slice smaller than a group makes no progress and never writes past its end.
             if (cap < 3)

@@ -39,11 +39,22 @@ void print_catalogue(const nbhost::Host& h) {
     }
 }
 
+// Texts go out with fwrite: values can be many megabytes, and printf's %s moves them slowly.
+void put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
 void print_writes(const nbhost::Host& h, std::size_t first) {
     for (std::size_t i = first; i < h.events.size(); ++i) {
         const auto& ev = h.events[i];
-        if (ev.kind == nbhost::Event::SetVar) std::printf("  %s = %s\n", ev.name.c_str(), ev.value.c_str());
-        if (ev.kind == nbhost::Event::PlayScript) std::printf("  script: %s\n", ev.name.c_str());
+        if (ev.kind == nbhost::Event::SetVar) {
+            put("  " + ev.name + " = ");
+            put(ev.value);
+            put("\n");
+        }
+        if (ev.kind == nbhost::Event::PlayScript) {
+            put("  script: ");
+            put(ev.name);
+            put("\n");
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // decoded zero byte ends the text when it reaches the host.
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -61,20 +62,16 @@ bool ovBase64EncodeStr(Call& c) {
 }
 
 bool ovBase64DecodeStr(Call& c) {
-    std::string_view input = c.arg(0);
-    coding::Base64Scan scan = coding::base64_scan(input);
-    if (!scan.valid) return c.fail_invalid();
-    std::string bytes;
+    std::optional<std::string> bytes;
     try {
-        bytes.resize(scan.size);
+        bytes = coding::base64_decode(c.arg(0));
     } catch (const std::bad_alloc&) {
         return c.fail(message(MsgDecodedTooLarge));
     } catch (const std::length_error&) {
         return c.fail(message(MsgDecodedTooLarge));
     }
-    std::size_t pos = 0;
-    coding::base64_decode_some(input, pos, bytes.data(), bytes.size());
-    c.set(1, bytes);
+    if (!bytes) return c.fail_invalid();
+    c.set(1, *bytes);
     return true;
 }
 
@@ -122,18 +119,20 @@ bool ovBase64DecodeFile(Call& c) {
     if (!file.create_always(path)) throw_file_failure(MsgCannotCreateFile, path);
 
     std::string_view input = c.arg(0);
-    coding::Base64Scan scan = coding::base64_scan(input);
-    // Invalid input leaves the file as created: empty.
-    if (!scan.valid) return c.fail_invalid();
     try {
         // Decoded in slices, so that the bytes never exist whole in memory.
         constexpr std::size_t kSlice = 1u << 20;
-        // At least one group's worth, so that every round makes progress.
-        std::string slice(scan.size < kSlice ? (scan.size < 3 ? 3 : scan.size) : kSlice, '\0');
+        std::size_t bound = coding::base64_decoded_bound(input.size());
+        std::string slice(bound < kSlice ? (bound < 3 ? 3 : bound) : kSlice, '\0');
         std::size_t pos = 0;
         while (pos < input.size()) {
-            std::size_t got = coding::base64_decode_some(input, pos, slice.data(), slice.size());
-            file.write(slice.data(), got);
+            coding::Base64Step step = coding::base64_decode_some(input, pos, slice.data(), slice.size());
+            if (!step.valid) {
+                // What was written of an invalid text goes: the file is left empty.
+                file.truncate();
+                return c.fail_invalid();
+            }
+            file.write(slice.data(), step.written);
         }
     } catch (const Failure& e) {
         return c.fail(e.what());

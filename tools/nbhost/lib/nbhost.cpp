@@ -54,8 +54,9 @@ NBCALL void cb_set_var(const char* name, const char* value) {
     Host* h = Host::current();
     if (!h) return;
     std::string n = name ? name : "", v = value ? value : "";
-    h->events.push_back({Event::SetVar, n, v});
+    // Values may be many megabytes: one copy for the variable, the event takes this one.
     h->set(n, v);
+    h->events.push_back({Event::SetVar, std::move(n), std::move(v)});
 }
 
 NBCALL void cb_play_script(const char* script) {
@@ -260,9 +261,18 @@ bool split_command(const std::string& line, std::string* name, std::vector<std::
 namespace {
 // [name] inside a parameter stands for the variable's value, as in the host's own script.
 std::string substitute(const Host& h, const std::string& text) {
+    if (text.find('[') == std::string::npos) return text;
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t close = text[i] == '[' ? text.find(']', i + 1) : std::string::npos;
+        if (text[i] != '[') {
+            // The run up to the next bracket at once (parameters can be megabytes).
+            std::size_t next = text.find('[', i);
+            if (next == std::string::npos) next = text.size();
+            out.append(text, i, next - i);
+            i = next;
+            continue;
+        }
+        std::size_t close = text.find(']', i + 1);
         if (close != std::string::npos && h.has(text.substr(i + 1, close - i - 1))) {
             out += h.get(text.substr(i + 1, close - i - 1));
             i = close + 1;
@@ -275,11 +285,13 @@ std::string substitute(const Host& h, const std::string& text) {
 }  // namespace
 
 bool Host::run_line(const std::string& line, std::string* error) {
-    std::string trimmed = line;
-    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) <= ' ') trimmed.pop_back();
-    std::size_t lead = 0;
-    while (lead < trimmed.size() && static_cast<unsigned char>(trimmed[lead]) <= ' ') ++lead;
-    trimmed = trimmed.substr(lead);
+    // Lines can hold megabytes of parameter text: copied at most once.
+    std::size_t end = line.size(), lead = 0;
+    while (end > 0 && static_cast<unsigned char>(line[end - 1]) <= ' ') --end;
+    while (lead < end && static_cast<unsigned char>(line[lead]) <= ' ') ++lead;
+    bool whole = lead == 0 && end == line.size();
+    const std::string cut = whole ? std::string() : line.substr(lead, end - lead);
+    const std::string& trimmed = whole ? line : cut;
     if (trimmed.empty() || trimmed.rfind("//", 0) == 0) return true;
 
     std::string name;
@@ -332,7 +344,7 @@ bool Host::run_line(const std::string& line, std::string* error) {
         return false;
     }
     for (std::size_t i = 0; i < params.size(); ++i)
-        if (e->codes[i] != 6) params[i] = substitute(*this, params[i]);
+        if (e->codes[i] != 6 && params[i].find('[') != std::string::npos) params[i] = substitute(*this, params[i]);
     std::size_t first = events.size();
     std::int32_t result = exec(e->number, params);
     if (on_action) on_action(*this, *e, result, first);
@@ -345,9 +357,19 @@ bool Host::run_script_file(const std::string& path, std::string* error) {
         if (error) *error = "cannot read the script " + path;
         return false;
     }
+    // Read whole, then cut at LF (a line may hold megabytes; growing it byte by byte is slow).
+    in.seekg(0, std::ios::end);
+    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0, std::ios::beg);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
     bool ok = true;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    std::size_t at = 0;
+    for (int number = 1; at < text.size(); ++number) {
+        std::size_t lf = text.find('\n', at);
+        if (lf == std::string::npos) lf = text.size();
+        std::string line = text.substr(at, lf - at);
+        at = lf + 1;
         std::string message;
         if (!run_line(line, &message)) {
             if (error) *error += path + ":" + std::to_string(number) + ": " + message + "\n";

@@ -1,0 +1,7 @@
+# The in-process time and memory probe of the Base64 file actions (bench/base64_vs_coreutils.sh
+# runs it); a tool, not a test.
+add_executable(base64_memory_win ${CMAKE_SOURCE_DIR}/bench/base64_memory_win.cpp)
+target_link_libraries(base64_memory_win PRIVATE psapi)
+target_link_options(base64_memory_win PRIVATE ${OV_STATIC_RUNTIME})
+target_compile_options(base64_memory_win PRIVATE ${OV_WARNINGS})
+add_dependencies(base64_memory_win ovKitR)
