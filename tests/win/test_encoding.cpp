@@ -258,6 +258,43 @@ TEST(Base64Memory, ResultsThatCannotBeHeldAreReported) {
     EXPECT_TRUE(m.var("R") == coded);
 }
 
+namespace {
+BOOL WINAPI failing_write(HANDLE, LPCVOID, DWORD, LPDWORD done, LPOVERLAPPED) {
+    if (done) *done = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+BOOL WINAPI failing_read(HANDLE, LPVOID, DWORD, LPDWORD done, LPOVERLAPPED) {
+    if (done) *done = 0;
+    SetLastError(ERROR_CRC);
+    return FALSE;
+}
+}  // namespace
+
+TEST(Base64Files, ReadOrWriteFailuresAreReportedWithTheSystemMessage) {
+    std::string dir = ovtest::scratch_dir();
+    ovtest::write_file(dir + "\\in.bin", "abc");
+    struct Row {
+        const char* function;
+        void* replacement;
+        const char* action;
+        std::vector<std::string> params;
+        DWORD error;
+    } rows[] = {
+        {"ReadFile", reinterpret_cast<void*>(&failing_read), "ovBase64EncodeFile", {dir + "\\in.bin", "R"}, ERROR_CRC},
+        {"WriteFile", reinterpret_cast<void*>(&failing_write), "ovBase64DecodeFile", {"YWJj", dir + "\\out.bin", "R"},
+         ERROR_DISK_FULL},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.function);
+        Loaded m;
+        ovtest::ImportPatch patch(m.host().module(), "kernel32.dll", r.function, r.replacement);
+        ASSERT_TRUE(patch.ok());
+        EXPECT_EQ(m.run(r.action, r.params), 0);
+        EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(r.error)}, {"R", "False"}}));
+    }
+}
+
 TEST(Base64DecodeFile, WritesTheBytesAndTrue) {
     std::string dir = ovtest::scratch_dir();
     std::string target = dir + "\\out.bin";
