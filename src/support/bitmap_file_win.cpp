@@ -1,5 +1,7 @@
 #include "support/bitmap_file_win.h"
 
+#include "support/little_endian.h"
+
 #include <cstring>
 
 #include "call.h"
@@ -10,13 +12,8 @@
 namespace ov {
 
 namespace {
-void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
-    out[at] = static_cast<std::uint8_t>(v);
-    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using le::put16;
+using le::put32;
 
 int supported_depth(int bits) {
     switch (bits) {

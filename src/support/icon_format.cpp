@@ -1,5 +1,7 @@
 #include "support/icon_format.h"
 
+#include "support/little_endian.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,14 +12,6 @@ std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p
 std::uint32_t get32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, static_cast<std::uint16_t>(v));
-    put16(out, static_cast<std::uint16_t>(v >> 16));
 }
 
 std::uint64_t stride(std::uint64_t width, unsigned bits) { return ((width * bits + 31) / 32) * 4; }
@@ -79,19 +73,19 @@ bool image_fits(const std::uint8_t* data, std::size_t size, const Entry& entry) 
 std::vector<std::uint8_t> group_directory(const std::vector<Entry>& entries) {
     std::vector<std::uint8_t> out;
     out.reserve(6 + 14 * entries.size());
-    put16(out, 0);
-    put16(out, 1);
-    put16(out, static_cast<std::uint16_t>(entries.size()));
+    le::append16(out, 0);
+    le::append16(out, 1);
+    le::append16(out, static_cast<std::uint16_t>(entries.size()));
     std::uint16_t id = 0;
     for (const Entry& e : entries) {
         out.push_back(e.width);
         out.push_back(e.height);
         out.push_back(e.colours);
         out.push_back(e.reserved);
-        put16(out, e.planes);
-        put16(out, e.bit_count);
-        put32(out, e.size);
-        put16(out, ++id);
+        le::append16(out, e.planes);
+        le::append16(out, e.bit_count);
+        le::append32(out, e.size);
+        le::append16(out, ++id);
     }
     return out;
 }

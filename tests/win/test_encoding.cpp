@@ -14,21 +14,6 @@ namespace {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
-std::string system_text(DWORD code) {
-    char buf[256] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
-                             sizeof buf, nullptr);
-    std::string text(buf, n);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) text.pop_back();
-    return text;
-}
-
-std::string full_path(const std::string& path) {
-    char buf[MAX_PATH * 2] = {};
-    GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
-    return buf;
-}
-
 // Every byte but zero, which would end the text at the host.
 std::string pattern_bytes(std::size_t n) {
     std::string s(n, '\0');
@@ -201,8 +186,8 @@ TEST(Base64File, FileHeldByAnotherProgramIsAnUnhandledFailure) {
     SetCurrentDirectoryA(cwd);
     CloseHandle(held);
     // The full path in the message; the result variable untouched.
-    EXPECT_EQ(m.writes(), (Writes{{"LastError", "Cannot open file \"" + full_path(path) + "\". " +
-                                                    system_text(ERROR_SHARING_VIOLATION)}}));
+    EXPECT_EQ(m.writes(), (Writes{{"LastError", "Cannot open file \"" + ovtest::full_path(path) + "\". " +
+                                                    ovtest::system_text(ERROR_SHARING_VIOLATION)}}));
 }
 
 TEST(Base64File, TooLargeForTheProcessIsReportedAndTheHostLivesOn) {
@@ -291,7 +276,7 @@ TEST(Base64Files, ReadOrWriteFailuresAreReportedWithTheSystemMessage) {
         ovtest::ImportPatch patch(m.host().module(), "kernel32.dll", r.function, r.replacement);
         ASSERT_TRUE(patch.ok());
         EXPECT_EQ(m.run(r.action, r.params), 0);
-        EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(r.error)}, {"R", "False"}}));
+        EXPECT_EQ(m.writes(), (Writes{{"LastError", ovtest::system_text(r.error)}, {"R", "False"}}));
     }
 }
 
@@ -346,7 +331,7 @@ TEST(Base64DecodeFile, FileThatCannotBeCreatedIsAnUnhandledFailure) {
         // Valid or not, the text is never looked at.
         EXPECT_EQ(m.run("ovBase64DecodeFile", {"YWJj", r.path, "R"}), 0);
         EXPECT_EQ(m.run("ovBase64DecodeFile", {"*", r.path, "R"}), 0);
-        Writes once = {{"LastError", "Cannot create file \"" + full_path(r.path) + "\". " + system_text(r.error)}};
+        Writes once = {{"LastError", "Cannot create file \"" + ovtest::full_path(r.path) + "\". " + ovtest::system_text(r.error)}};
         EXPECT_EQ(m.writes(), (Writes{once[0], once[0]}));
     }
     CloseHandle(held);

@@ -16,21 +16,6 @@ namespace {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
-std::string system_text(DWORD code) {
-    char buf[256] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                             nullptr, code, 0, buf, sizeof buf, nullptr);
-    std::string text(buf, n < sizeof buf ? n : 0);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) text.pop_back();
-    return text;
-}
-
-std::string full_path_of(const std::string& path) {
-    char buf[MAX_PATH * 2] = {};
-    GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
-    return buf;
-}
-
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 struct CurrentDirectory {
@@ -500,7 +485,7 @@ TEST(GetFileIcon, OutputThatCannotBeCreatedIsAnUnhandledFailure) {
     m.clear();
     EXPECT_EQ(m.run("ovGetFileIcon", {notepad(), out, "R"}), 0);
     EXPECT_EQ(m.writes(),
-              (Writes{{"LastError", "Cannot create file \"" + out + "\". " + system_text(ERROR_PATH_NOT_FOUND)}}));
+              (Writes{{"LastError", "Cannot create file \"" + out + "\". " + ovtest::system_text(ERROR_PATH_NOT_FOUND)}}));
     EXPECT_EQ(m.var("R"), "before");
 }
 
@@ -625,13 +610,13 @@ TEST(IcoFileToBmp, MissingInputHeldInputAndUncreatableOutput) {
     const std::string out = dir + "\\no such folder\\out.bmp";
     m.clear();
     EXPECT_EQ(m.run("ovIcoFileToBmp", {dir + "\\in.ico", out, "R"}), 0);
-    EXPECT_EQ(m.writes(), (Writes{{"LastError", "Cannot create file \"" + out + "\". " + system_text(ERROR_PATH_NOT_FOUND)}}));
+    EXPECT_EQ(m.writes(), (Writes{{"LastError", "Cannot create file \"" + out + "\". " + ovtest::system_text(ERROR_PATH_NOT_FOUND)}}));
 
     ovtest::HeldOpen held(dir + "\\in.ico");
     ASSERT_TRUE(held.ok());
     m.clear();
     EXPECT_EQ(m.run("ovIcoFileToBmp", {dir + "\\in.ico", dir + "\\out.bmp", "R"}), 0);
-    EXPECT_EQ(m.writes(), (Writes{{"LastError", "Cannot open file \"" + full_path_of(dir + "\\in.ico") + "\". " +
-                                                    system_text(ERROR_SHARING_VIOLATION)}}));
+    EXPECT_EQ(m.writes(), (Writes{{"LastError", "Cannot open file \"" + ovtest::full_path(dir + "\\in.ico") + "\". " +
+                                                    ovtest::system_text(ERROR_SHARING_VIOLATION)}}));
     EXPECT_FALSE(exists(dir + "\\out.bmp"));
 }

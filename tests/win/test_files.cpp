@@ -14,21 +14,6 @@ using ovtest::Loaded;
 
 namespace {
 
-std::string system_text(DWORD code) {
-    char buf[256] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                             nullptr, code, 0, buf, sizeof buf, nullptr);
-    std::string text(buf, n < sizeof buf ? n : 0);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) text.pop_back();
-    return text;
-}
-
-std::string full_path_of(const std::string& path) {
-    char buf[MAX_PATH * 2] = {};
-    GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
-    return buf;
-}
-
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string missing_text(const std::string& path) { return "The file \"" + path + "\" not exists"; }
@@ -243,7 +228,7 @@ TEST(WipeFile, FileHeldOpenByAnotherProcessIsAnUnhandledFailure) {
         m.clear();
         EXPECT_EQ(m.run("ovWipeFile", {path, "1", "R"}), 0);
         const std::string expected =
-            "Cannot open file \"" + full_path_of(path) + "\". " + system_text(ERROR_SHARING_VIOLATION);
+            "Cannot open file \"" + ovtest::full_path(path) + "\". " + ovtest::system_text(ERROR_SHARING_VIOLATION);
         EXPECT_EQ(m.writes(), (Writes{{"LastError", expected}}));
         EXPECT_EQ(m.var("R"), "before");
     }
@@ -486,7 +471,7 @@ TEST(FileOperation, AbortedAndFailedOperations) {
     g_shell.last_error = ERROR_ACCESS_DENIED;
     m.clear();
     EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", "a", "b", "", "", "R"}), 0);
-    EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(ERROR_ACCESS_DENIED)}, {"R", "False"}}));
+    EXPECT_EQ(m.writes(), (Writes{{"LastError", ovtest::system_text(ERROR_ACCESS_DENIED)}, {"R", "False"}}));
 
     // The shell often fails without setting the last error: its answer then names the
     // failure, never the text of "no error".
@@ -494,7 +479,7 @@ TEST(FileOperation, AbortedAndFailedOperations) {
         int answer;
         std::string message;
     } rows[] = {
-        {ERROR_CANCELLED, system_text(ERROR_CANCELLED)},  // a system error code
+        {ERROR_CANCELLED, ovtest::system_text(ERROR_CANCELLED)},  // a system error code
         {0x75, "The shell could not complete the file operation (code 0x75)"},  // the shell's own
         {0x402, "The shell could not complete the file operation (code 0x402)"},
     };
@@ -576,7 +561,7 @@ TEST(FileOperation, RealShellFailureIsReported) {
         EXPECT_EQ(w[0].first, "LastError");
         // The shell leaves the last error at 0 here: the message must still say what failed.
         EXPECT_NE(w[0].second, "");
-        EXPECT_NE(w[0].second, system_text(ERROR_SUCCESS));
+        EXPECT_NE(w[0].second, ovtest::system_text(ERROR_SUCCESS));
         EXPECT_EQ(w[1], (std::pair<std::string, std::string>{"R", "False"}));
         EXPECT_FALSE(exists(dir + "\\to.txt"));
     }
@@ -686,7 +671,7 @@ TEST(PathForms, ConvertedPathLongerThanTheFirstBufferAndFailures) {
         g_convert_fails = true;
         m.clear();
         EXPECT_EQ(m.run(action, {file, "R"}), 0);
-        EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(ERROR_ACCESS_DENIED)}, {"R", "False"}}));
+        EXPECT_EQ(m.writes(), (Writes{{"LastError", ovtest::system_text(ERROR_ACCESS_DENIED)}, {"R", "False"}}));
     }
 }
 

@@ -75,6 +75,21 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
+std::string system_text(DWORD code) {
+    char buf[256] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                             nullptr, code, 0, buf, sizeof buf, nullptr);
+    std::string text(buf, n < sizeof buf ? n : 0);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) text.pop_back();
+    return text;
+}
+
+std::string full_path(const std::string& path) {
+    char buf[MAX_PATH * 2] = {};
+    GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+    return buf;
+}
+
 Loaded::Loaded(bool start) : host_(std::make_unique<nbhost::Host>()) {
     std::string error;
     if (!host_->load(module_path(), &error)) {

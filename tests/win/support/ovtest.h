@@ -21,6 +21,12 @@ std::string scratch_dir();
 void write_file(const std::string& path, const std::string& data);
 std::string read_file(const std::string& path);
 
+// The system's text for an error code, as the module reports it: trailing blanks, control
+// characters and dots removed.
+std::string system_text(DWORD code);
+// GetFullPathNameA of the path.
+std::string full_path(const std::string& path);
+
 // One load of the module into a stand-in host, started as the host starts it.
 class Loaded {
 public:

@@ -1,0 +1,29 @@
+// Little-endian fields of the Windows file formats the module writes (bitmaps, icons).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ov::le {
+
+inline void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
+    out[at] = static_cast<std::uint8_t>(v);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+inline void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+inline void append16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+inline void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    append16(out, static_cast<std::uint16_t>(v));
+    append16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+}  // namespace ov::le
