@@ -279,3 +279,46 @@ TEST(DupeStr, ResultsTooLargeFailAtTheBoundary) {
     EXPECT_EQ(m.var("R").size(), 10000000u);
     EXPECT_EQ(m.var("R").substr(9999990), "0123456789");
 }
+
+// A file longer than one read of the search: a CR LF pair split between two reads, matches
+// on both sides of it and on the last line, which has no break.
+TEST(LineNumber, AFileReadInSeveralPieces) {
+    const std::size_t kRead = 256 * 1024;  // what the search reads at a time
+    std::string data;
+    int lines = 0;
+    while (data.size() + 64 < kRead) {
+        data += "filler " + kHyo + " line\r\n";
+        ++lines;
+    }
+    data += std::string(kRead - 1 - data.size(), 'f') + "\r\n";  // CR last of the first read
+    ++lines;
+    ASSERT_EQ(data.size(), kRead + 1);
+    data += "a Needle and a \\ here\r\n";
+    const int first = ++lines;
+    while (data.size() < 3 * kRead) {
+        data += "more " + kHyo + " filler\n";
+        ++lines;
+    }
+    data += "the needle at the end";
+    const int last = ++lines;
+    const std::string path = ovtest::scratch_dir() + "\\long.txt";
+    ovtest::write_file(path, data);
+    const std::string f = std::to_string(first), l = std::to_string(last);
+
+    Loaded m;
+    EXPECT_EQ(m.run("ovLineNumber", {path, "Needle", "1", "R"}), 1);
+    EXPECT_EQ(m.var("R"), f);
+    EXPECT_EQ(m.run("ovLineNumber", {path, "needle", "1", "R"}), 1);
+    EXPECT_EQ(m.var("R"), l);
+    m.clear();
+    EXPECT_EQ(m.run("ovLineNumberEx", {path, "NEEDLE", "0", "L", "N"}), 1);  // the last line matches
+    EXPECT_EQ(m.writes(), (Writes{{"N", "0"}, {"L0", f}, {"L1", l}, {"N", "2"}}));
+    // Each filler line holds a 表, whose second byte is a backslash only outside 932.
+    EXPECT_EQ(m.run("ovLineNumber", {path, "\\", "1", "R"}), 1);
+    EXPECT_EQ(m.var("R"), double_byte_code_page() ? f : "1");
+    EXPECT_EQ(m.run("ovLineNumber", {path, "\\ HERE", "0", "R"}), 1);
+    EXPECT_EQ(m.var("R"), f);
+    m.clear();
+    EXPECT_EQ(m.run("ovLineNumberEx", {path, "\\", "1", "L", "N"}), 0);
+    EXPECT_EQ(m.var("N"), double_byte_code_page() ? "1" : std::to_string(last - 2));  // not the padding, not the last
+}
