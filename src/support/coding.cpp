@@ -83,10 +83,20 @@ inline unsigned char byte_at(std::string_view t, std::size_t i) { return static_
 
 }  // namespace
 
+std::optional<std::size_t> url_encoded_size(std::size_t n, std::size_t escaped, std::size_t limit) {
+    if (escaped > n || n > limit || escaped > (limit - n) / 2) return std::nullopt;
+    return n + 2 * escaped;
+}
+
 std::string url_encode(std::string_view text) {
-    std::size_t size = 0;
-    for (unsigned char c : text) size += is_unreserved(c) ? 1 : 3;
-    std::string out(size, '\0');
+    // Sized with a check: at three bytes an escape, the length of a text of more than a third
+    // of a 32-bit size would wrap around.
+    std::size_t escaped = 0;
+    for (unsigned char c : text) escaped += is_unreserved(c) ? 0 : 1;
+    std::string out;
+    auto size = url_encoded_size(text.size(), escaped, out.max_size());
+    if (!size) throw std::length_error("url_encode");
+    out.resize(*size);
     char* w = out.data();
     for (unsigned char c : text) {
         if (is_unreserved(c)) {

@@ -12,7 +12,11 @@ namespace ov::coding {
 
 // URL: A-Z, a-z, 0-9, "-", "." and "_" stay; every other byte becomes "%" and two capital
 // hexadecimal digits.
+// Throws std::length_error when the result cannot be held.
 std::string url_encode(std::string_view text);
+// Length of the encoding of n bytes of which `escaped` are escaped (n + 2 * escaped), or
+// nullopt when it would exceed `limit`.
+std::optional<std::size_t> url_encoded_size(std::size_t n, std::size_t escaped, std::size_t limit);
 // "%" takes the one or two characters after it (two where the text has them) as a
 // hexadecimal byte; "+" stays "+". nullopt when an escape does not read: a "%" at the end,
 // or a character after it that is no hexadecimal digit.

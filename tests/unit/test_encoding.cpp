@@ -42,6 +42,18 @@ TEST(UrlCoding, EncodeKeepsOnlyTheUnreservedBytes) {
     EXPECT_EQ(url_encode(""), "");
 }
 
+TEST(UrlCoding, EncodedSizeLimits) {
+    EXPECT_EQ(url_encoded_size(0, 0, 0), 0u);
+    EXPECT_EQ(url_encoded_size(10, 3, 16), 16u);
+    EXPECT_EQ(url_encoded_size(10, 4, 16), std::nullopt);
+    EXPECT_EQ(url_encoded_size(17, 0, 16), std::nullopt);
+    // Every byte escaped, more than a third of the size range: 3 * n must not wrap around.
+    const std::size_t third = SIZE_MAX / 3 + 1;
+    EXPECT_EQ(url_encoded_size(third, third, SIZE_MAX), std::nullopt);
+    EXPECT_EQ(url_encoded_size(third - 1, third - 1, SIZE_MAX), 3 * (third - 1));
+    EXPECT_EQ(url_encoded_size(0xFFFFFFFFu / 3 + 1, 0xFFFFFFFFu / 3 + 1, 0xFFFFFFFFu), std::nullopt);
+}
+
 TEST(UrlCoding, Decode) {
     struct Row {
         std::string in;

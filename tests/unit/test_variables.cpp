@@ -181,6 +181,32 @@ TEST(ClearVariablesUnit, StarAloneSelectsEveryDumpedVariable) {
     EXPECT_EQ(h.get("Y"), "");
 }
 
+TEST(ClearVariablesUnit, WildcardPrefixIsThePieceLessItsLastCharacter) {
+    struct Row {
+        const char* selection;
+        std::vector<std::string> cleared;
+    } rows[] = {
+        {"Ab*", {"Ab*z", "Abc", "Ab"}},
+        {" Ab* ", {"Ab*z", "Abc", "Ab"}},  // trimmed before the last character goes
+        {"Ab*c", {"Ab*z"}},                // "*" inside: the prefix is Ab*
+        {"*Qz", {"*Q"}},
+        {"Abc*x", {}},                     // prefix Abc*: no such name
+        {"A**", {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.selection);
+        Scratch s;
+        FakeHost h;
+        for (const char* name : {"Ab*z", "Abc", "Ab", "*Q", "aB*z"}) h.set(name, "1");
+        EXPECT_TRUE(h.run(kClearVariables, {r.selection}));
+        EXPECT_EQ(h.dump_paths().size(), 1u);
+        std::vector<std::string> cleared;
+        for (const auto& e : h.events_starting("script ClearVariables \""))
+            cleared.push_back(e.substr(23, e.size() - 24));  // the name between the quotes
+        EXPECT_EQ(cleared, r.cleared);
+    }
+}
+
 TEST(ClearVariablesUnit, DumpIsDeletedWhenTheActionFailsUnhandled) {
     Scratch s;
     FakeHost h;

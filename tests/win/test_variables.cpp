@@ -221,6 +221,16 @@ TEST(SaveVariables, SelectedVariablesByteForByte) {
     EXPECT_TRUE(m.writes().empty());
 }
 
+TEST(SaveVariables, WildcardPrefixDropsOnlyTheLastCharacter) {
+    std::string target = ovtest::scratch_dir() + "\\saved.txt";
+    Loaded m;
+    m.host().set("Ab*z", "1");
+    m.host().set("Abc", "2");
+    // Ab*c selects by the prefix Ab* (not Ab); Ab* by Ab.
+    EXPECT_EQ(m.run("ovSaveVariables", {"Ab*c|Ab*", target}), 1);
+    EXPECT_EQ(ovtest::read_file(target), "Ab*z=1\r\nAb*z=1\r\nAbc=2\r\n");
+}
+
 TEST(SaveVariables, NothingSelectedLeavesTheTargetUntouched) {
     std::string dir = ovtest::scratch_dir();
     std::string target = dir + "\\keep.txt";
