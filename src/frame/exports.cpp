@@ -1,4 +1,5 @@
 // The six entry points the host calls, in its own calling convention.
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -90,3 +91,9 @@ NBCALL std::int32_t nbExecAction(std::int32_t number, const char* const* params)
 NBCALL void nbMessage() noexcept {}
 
 }  // extern "C"
+
+// std::terminate is never reached (every export catches everything); its default handler
+// would only drag the C++ name demangler into the module.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
