@@ -51,6 +51,10 @@ std::uint32_t file_attributes(const char* path);
 std::string read_file(const char* path);
 // Creates or truncates the file and writes data. Throws ov::Failure like read_file.
 void write_file(const char* path, std::string_view data);
+// Files are read only when they are on a disk: a path such as COM1 or AUX names a device
+// that a read may wait on for ever. Throws ov::Failure "The file "<path>" is not a disk file"
+// when the open handle (GetFileType) is a character device, a pipe or unknown.
+void require_disk_file(void* handle, const char* path);
 // DeleteFileA; false when it fails.
 bool delete_file(const char* path);
 

@@ -123,6 +123,8 @@ void write_file(const char* path, std::string_view data) {
     if (!out) throw_errno();
 }
 
+void require_disk_file(void*, const char*) {}
+
 bool delete_file(const char* path) { return std::remove(path) == 0; }
 
 std::uint32_t last_error() { return g_last_error; }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "call.h"
+#include "string_ids.h"
 #include "sys.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -105,9 +106,14 @@ std::uint32_t reseed_value() {
 
 std::uint32_t file_attributes(const char* path) { return GetFileAttributesA(path); }
 
+void require_disk_file(void* handle, const char* path) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) throw Failure(format1(load_string(MsgNotADiskFile), path));
+}
+
 std::string read_file(const char* path) {
     Handle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f.valid()) throw_last_error();
+    require_disk_file(f.h, path);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(f.h, &size)) throw_last_error();
     if (static_cast<unsigned long long>(size.QuadPart) >= 0x7FFFFFFFull) throw std::bad_alloc();
@@ -244,6 +250,12 @@ FileReader::FileReader(const char* path)
     : handle_(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                           nullptr)) {
     if (handle_ == INVALID_HANDLE_VALUE) throw_last_error();
+    try {
+        require_disk_file(handle_, path);
+    } catch (...) {
+        CloseHandle(handle_);
+        throw;
+    }
 }
 
 FileReader::~FileReader() { CloseHandle(handle_); }
@@ -292,6 +304,7 @@ void* keep_handle(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
 
 bool ExclusiveFile::open_existing(const char* path) {
     handle_ = keep_handle(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle_) require_disk_file(handle_, path);
     return handle_ != nullptr;
 }
 

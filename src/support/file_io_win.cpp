@@ -49,6 +49,7 @@ std::string cannot_create_message(const char* path, DWORD code) {
 std::vector<std::uint8_t> read_whole_file(const char* path) {
     unique_file f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f) throw Failure(cannot_open_message(path, GetLastError()));
+    sys::require_disk_file(f.get(), path);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(f.get(), &size)) throw Failure(sys::system_message(GetLastError()));
     if (static_cast<unsigned long long>(size.QuadPart) >= 0x7FFFFFFFull) throw std::bad_alloc();

@@ -182,6 +182,7 @@ bool ovWipeFile(Call& c) {
         unique_file file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) throw Failure(cannot_open_message(path, GetLastError()));
+        sys::require_disk_file(file.get(), path);  // never write patterns to a device
         std::vector<std::uint8_t> chunk;
         for (int pass = 0; pass < 3 * (count + 1); ++pass) wipe_pass(file.get(), chunk);
         file.reset();
