@@ -15,7 +15,7 @@ namespace ov::sys {
 // CompareStringA(LOCALE_USER_DEFAULT, 0, a, alen, b, blen) == CSTR_EQUAL.
 bool user_equal(const char* a, int alen, const char* b, int blen);
 // The same with NORM_IGNORECASE: equal without regard to letter case, as the user's locale sees it.
-bool user_equal_ignore_case(const char* a, int alen, const char* b, int blen);
+bool user_equal_ignore_case(std::string_view a, std::string_view b);
 // CharUpperBuffA over len bytes, in place.
 void upper_ansi(char* text, std::size_t len);
 // Lead bytes of the ANSI code page, read once when the module is loaded (GetCPInfo).
@@ -119,8 +119,6 @@ private:
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------
-// CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, b) == CSTR_EQUAL.
-bool user_equal_nocase(std::string_view a, std::string_view b);
 // GetFullPathNameA; the path unchanged when that fails.
 std::string full_path(const char* path);
 

@@ -51,17 +51,6 @@ bool user_equal(const char* a, int alen, const char* b, int blen) {
     return alen == blen && std::memcmp(a, b, static_cast<std::size_t>(alen)) == 0;
 }
 
-bool user_equal_ignore_case(const char* a, int alen, const char* b, int blen) {
-    if (alen != blen) return false;
-    for (int i = 0; i < alen; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void upper_ansi(char* text, std::size_t len) {
     for (std::size_t i = 0; i < len; ++i)
         if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
@@ -181,7 +170,7 @@ std::size_t FileReader::read(char* buffer, std::size_t size) {
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------
-bool user_equal_nocase(std::string_view a, std::string_view b) {
+bool user_equal_ignore_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);

@@ -53,8 +53,11 @@ bool user_equal(const char* a, int alen, const char* b, int blen) {
     return CompareStringA(LOCALE_USER_DEFAULT, 0, a, alen, b, blen) == CSTR_EQUAL;
 }
 
-bool user_equal_ignore_case(const char* a, int alen, const char* b, int blen) {
-    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a, alen, b, blen) == CSTR_EQUAL;
+bool user_equal_ignore_case(std::string_view a, std::string_view b) {
+    // CompareStringA takes int lengths; texts beyond that are never equal to a name.
+    if (a.size() > 0x7FFFFFFFu || b.size() > 0x7FFFFFFFu) return false;
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
 void upper_ansi(char* text, std::size_t len) {
@@ -138,6 +141,7 @@ void write_file(const char* path, std::string_view data) {
         DWORD put = 0;
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 24));
         if (!WriteFile(f.h, data.data() + done, want, &put, nullptr)) throw_last_error();
+        if (put == 0) throw Failure(system_message(ERROR_WRITE_FAULT));  // never loop on a write that takes nothing
         done += put;
     }
 }
@@ -269,13 +273,6 @@ std::size_t FileReader::read(char* buffer, std::size_t size) {
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------
-bool user_equal_nocase(std::string_view a, std::string_view b) {
-    // CompareStringA takes int lengths; texts beyond that are never equal to a variable name.
-    if (a.size() > 0x7FFFFFFFu || b.size() > 0x7FFFFFFFu) return false;
-    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                          static_cast<int>(b.size())) == CSTR_EQUAL;
-}
-
 std::string full_path(const char* path) {
     DWORD saved = GetLastError();
     std::string out(MAX_PATH, '\0');
@@ -338,6 +335,7 @@ void ExclusiveFile::write(const char* from, std::size_t n) {
         DWORD put = 0;
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 24));
         if (!WriteFile(handle_, from + done, want, &put, nullptr)) throw_last_error();
+        if (put == 0) throw Failure(system_message(ERROR_WRITE_FAULT));  // never loop on a write that takes nothing
         done += put;
     }
 }

@@ -24,7 +24,7 @@ bool ovSubroutineExists(Call& c) {
     bool found = false;
     if (!name.empty()) {
         for (const std::string& s : host::list_query(kSubroutineQuery))
-            if (sys::user_equal_ignore_case(s.data(), static_cast<int>(s.size()), name.data(), static_cast<int>(name.size()))) {
+            if (sys::user_equal_ignore_case(s, name)) {
                 found = true;
                 break;
             }

@@ -199,7 +199,7 @@ bool ovSaveVariables(Call& c) {
             continue;
         }
         for (const DumpLine& line : lines) {
-            if (sys::user_equal_nocase(line.name, item.text)) {
+            if (sys::user_equal_ignore_case(line.name, item.text)) {
                 add(item.text, host::get_variable(item.text));
                 break;
             }
