@@ -1,12 +1,11 @@
 // Shared pieces of the native date tests: regional settings chosen per test and restored
-// afterwards, and a recording host for running the date actions through dispatch.
+// afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "actions/dates/datetime.h"
 #include "sys.h"
@@ -38,19 +37,5 @@ inline ov::sys::RegionalSettings with_short_date(std::string pattern, char separ
     r.date_separator = separator;
     return r;
 }
-
-// The host side of native action calls: every variable write in order.
-struct Recorder {
-    Recorder();
-    ~Recorder();
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
-
-    // Runs the action with its parameter texts; the executor's flag.
-    bool run(int number, const std::vector<std::string>& params);
-    // The last value written into the variable; "<unset>" when it was not written.
-    std::string var(const std::string& name) const;
-    std::vector<std::pair<std::string, std::string>> writes;
-};
 
 }  // namespace datetest

@@ -3,7 +3,7 @@
 
 #include "actions/colours/colour_text.h"
 #include "call.h"
-#include "text_actions_host.h"
+#include "fake_host.h"
 
 using namespace ov;
 using namespace ov::colour;
@@ -83,7 +83,7 @@ TEST(HexColourText, AMalformedPairFailsWithThatPair) {
 }
 
 TEST(ColourActions, Conversions) {
-    texthost::Host h;
+    unit::FakeHost h;
     EXPECT_TRUE(h.run(133, {"255,128,0", "R"}));
     EXPECT_EQ(h.var("R"), "FF8000");
     EXPECT_TRUE(h.run(133, {"1,2", "R"}));

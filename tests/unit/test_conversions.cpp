@@ -3,7 +3,7 @@
 
 #include "actions/conversions/conversions.h"
 #include "call.h"
-#include "text_actions_host.h"
+#include "fake_host.h"
 
 using namespace ov;
 using namespace ov::conversions;
@@ -132,7 +132,7 @@ TEST(ConversionActions, ReportsAndResults) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.number << " " << r.param);
-        texthost::Host h;
+        unit::FakeHost h;
         EXPECT_EQ(h.run(r.number, {r.param, "R"}), r.ok);
         EXPECT_EQ(h.var("R"), r.want);
         if (!r.ok) {
@@ -141,7 +141,7 @@ TEST(ConversionActions, ReportsAndResults) {
             EXPECT_EQ(h.writes[0].second, "Invalid \"" + ov::Call(r.number, nullptr, 0).name() + "\" action arguments");
         }
     }
-    texthost::Host h;
+    unit::FakeHost h;
     EXPECT_THROW(h.run(130, {"10 ", "R"}), Failure);  // the boundary turns it into LastError
     EXPECT_TRUE(h.writes.empty());
 }

@@ -4,8 +4,9 @@
 
 #include "call.h"
 #include "dates_support.h"
+#include "fake_host.h"
 
-using datetest::Recorder;
+using unit::FakeHost;
 using datetest::Regional;
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
@@ -31,7 +32,7 @@ void check_cases(int action, std::initializer_list<Case> cases) {
         std::string row;
         for (const auto& p : c.params) row += "[" + p + "]";
         SCOPED_TRACE(row);
-        Recorder rec;
+        FakeHost rec;
         EXPECT_EQ(rec.run(action, c.params), c.flag);
         EXPECT_EQ(rec.writes, c.writes);
     }
@@ -86,7 +87,7 @@ TEST_F(DateActions, EncodeDateFollowsTheShortDatePattern) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.pattern);
         Regional scope(datetest::with_short_date(r.pattern, r.separator));
-        Recorder rec;
+        FakeHost rec;
         EXPECT_TRUE(rec.run(kEncodeDate, {"2012", "3", "5", "R"}));
         EXPECT_EQ(rec.writes, (Writes{{"R", r.expected}}));
     }
@@ -201,7 +202,7 @@ TEST_F(DateActions, IncrementDateBeyondTheCalendarByMonthsIsAnUnhandledFailure) 
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.date) + " " + r.amount + " " + r.unit);
-        Recorder rec;
+        FakeHost rec;
         try {
             rec.run(kIncrementDate, {r.date, r.unit, r.amount, "R"});
             ADD_FAILURE() << "no failure raised";
@@ -230,7 +231,7 @@ TEST_F(DateActions, DaysAndWeeksBetween) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.first) + " " + r.second);
-        Recorder rec;
+        FakeHost rec;
         EXPECT_TRUE(rec.run(kDaysBetween, {r.first, r.second, "R"}));
         EXPECT_TRUE(rec.run(kWeeksBetween, {r.first, r.second, "W"}));
         EXPECT_EQ(rec.writes, (Writes{{"R", r.days}, {"W", r.weeks}}));
@@ -245,7 +246,7 @@ TEST_F(DateActions, DaysAndWeeksBetween) {
 }
 
 TEST_F(DateActions, DaysBetweenExCountsEachWeekday) {
-    Recorder rec;
+    FakeHost rec;
     EXPECT_TRUE(rec.run(kDaysBetweenEx, {"05/03/2012", "18/03/2012", "D"}));
     EXPECT_EQ(rec.writes, (Writes{{"D0", "2"}, {"D1", "2"}, {"D2", "2"}, {"D3", "2"}, {"D4", "2"}, {"D5", "2"}, {"D6", "2"}}));
 

@@ -5,11 +5,11 @@
 #include <random>
 
 #include "call.h"
-#include "test_variables_host.h"
+#include "fake_host.h"
 
 using namespace ov::coding;
-using vars_test::FakeHost;
-using vars_test::Scratch;
+using unit::FakeHost;
+using unit::Scratch;
 
 namespace {
 constexpr int kUrlEncode = 96, kUrlDecode = 97, kEncodeStr = 98, kDecodeStr = 99, kEncodeFile = 100,
@@ -234,13 +234,13 @@ TEST(EncodingActionsUnit, EncodeFile) {
     FakeHost h;
     std::string bytes(100000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + (i >> 8));
-    vars_test::write_all(s.path("data.bin"), bytes);
+    unit::write_all(s.path("data.bin"), bytes);
     EXPECT_TRUE(h.run(kEncodeFile, {s.path("data.bin"), "R"}));
     ASSERT_EQ(h.events.size(), 1u);
     EXPECT_EQ(h.get("R").size(), 133336u);
     EXPECT_EQ(h.get("R"), base64_encode(bytes));
 
-    vars_test::write_all(s.path("empty.bin"), "");
+    unit::write_all(s.path("empty.bin"), "");
     EXPECT_TRUE(h.run(kEncodeFile, {s.path("empty.bin"), "E"}));
     EXPECT_EQ(h.find("E")->value, "");
 }
@@ -259,13 +259,13 @@ TEST(EncodingActionsUnit, DecodeFile) {
     Scratch s;
     FakeHost h;
     std::string target = s.path("out.bin");
-    vars_test::write_all(target, "previous content that is longer");
+    unit::write_all(target, "previous content that is longer");
     EXPECT_TRUE(h.run(kDecodeFile, {"Zm9v\r\nYmFy", target, "R"}));
     EXPECT_EQ(h.events, (std::vector<std::string>{"set R=True"}));
-    EXPECT_EQ(vars_test::read_all(target), "foobar");
+    EXPECT_EQ(unit::read_all(target), "foobar");
 
     EXPECT_TRUE(h.run(kDecodeFile, {"", target, "R"}));
-    EXPECT_EQ(vars_test::read_all(target), "");
+    EXPECT_EQ(unit::read_all(target), "");
 }
 
 TEST(EncodingActionsUnit, DecodeFileLargerThanOneSlice) {
@@ -275,18 +275,18 @@ TEST(EncodingActionsUnit, DecodeFileLargerThanOneSlice) {
     std::mt19937 gen(3);
     for (char& c : bytes) c = static_cast<char>(gen());
     EXPECT_TRUE(h.run(kDecodeFile, {base64_encode(bytes), s.path("big.bin"), "R"}));
-    EXPECT_TRUE(vars_test::read_all(s.path("big.bin")) == bytes);
+    EXPECT_TRUE(unit::read_all(s.path("big.bin")) == bytes);
 }
 
 TEST(EncodingActionsUnit, DecodeFileWithInvalidTextLeavesItEmpty) {
     Scratch s;
     FakeHost h;
     std::string target = s.path("out.bin");
-    vars_test::write_all(target, "old");
+    unit::write_all(target, "old");
     EXPECT_FALSE(h.run(kDecodeFile, {"YWJj!", target, "R"}));
     EXPECT_EQ(h.events, (std::vector<std::string>{"set LastError=Invalid \"ovBase64DecodeFile\" action arguments",
                                                   "set R=False"}));
-    EXPECT_EQ(vars_test::read_all(target), "");
+    EXPECT_EQ(unit::read_all(target), "");
 }
 
 TEST(EncodingActionsUnit, DecodeFileThatCannotBeCreatedFailsUnhandled) {

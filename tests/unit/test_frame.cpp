@@ -6,42 +6,14 @@
 
 #include "call.h"
 #include "catalogue.h"
+#include "fake_host.h"
 #include "host.h"
 #include "string_ids.h"
 #include "sys.h"
 
 using namespace ov;
 
-namespace {
-
-struct FakeHost {
-    std::vector<std::pair<std::string, std::string>> writes;
-    const char* answer = nullptr;  // what GetVar / the list query hand back
-    int frees_expected = 0;
-    static FakeHost* self;
-
-    static void set_var(const char* n, const char* v) { self->writes.emplace_back(n, v); }
-    static void get_var(const char*, char** out) { *out = self->copy(); }
-    static void query(std::int32_t, char** out) { *out = self->copy(); }
-    char* copy() {
-        if (!answer) return nullptr;
-        char* block = static_cast<char*>(sys::global_alloc(std::strlen(answer) + 1));
-        std::strcpy(block, answer);
-        return block;
-    }
-
-    FakeHost() {
-        self = this;
-        g_host = Callbacks{};
-        g_host.set_var = &set_var;
-        g_host.get_var = &get_var;
-        g_host.interface_query = &query;
-    }
-    ~FakeHost() { g_host = Callbacks{}; }
-};
-FakeHost* FakeHost::self = nullptr;
-
-}  // namespace
+using unit::FakeHost;
 
 TEST(CatalogueTable, NumbersOnceEachWithTheirCodes) {
     int headings = 0, last = 0;
@@ -80,19 +52,18 @@ TEST(Bridge, IndexedNamesAndNullAnswers) {
     host::set_indexed_variable(12, "Line", "b");
     host::set_indexed_variable(-1, "Item", "c");
     EXPECT_EQ(h.writes, (std::vector<std::pair<std::string, std::string>>{{"Item0", "a"}, {"Line12", "b"}, {"Item-1", "c"}}));
-    h.answer = nullptr;
-    EXPECT_EQ(host::get_variable("X"), "");
-    h.answer = "value";
+    EXPECT_EQ(host::get_variable("X"), "");  // GetVar answers null
+    h.set("X", "value");
     EXPECT_EQ(host::get_variable("X"), "value");
 }
 
 TEST(Bridge, ListQueryCutsAtCrAndDropsBlankLines) {
     FakeHost h;
-    h.answer = "Sub1\r\n\r\n Sub2 ";
+    h.query_answer = "Sub1\r\n\r\n Sub2 ";
     EXPECT_EQ(host::list_query(5), (std::vector<std::string>{"Sub1", "Sub2"}));
-    h.answer = "a\nb";  // a lone LF does not cut
+    h.query_answer = "a\nb";  // a lone LF does not cut
     EXPECT_EQ(host::list_query(5), (std::vector<std::string>{"a\nb"}));
-    h.answer = nullptr;
+    h.query_answer = std::nullopt;
     EXPECT_TRUE(host::list_query(5).empty());
     g_host.interface_query = nullptr;
     EXPECT_TRUE(host::list_query(5).empty());

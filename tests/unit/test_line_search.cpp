@@ -8,8 +8,8 @@
 #include <random>
 
 #include "actions/strings/line_search.h"
+#include "fake_host.h"
 #include "sys.h"
-#include "text_actions_host.h"
 
 using namespace ov;
 using namespace ov::strings;
@@ -168,7 +168,7 @@ std::string temp_file(const std::string& name, const std::string& data) {
 }  // namespace
 
 TEST(LineNumberActions, OnTexts) {
-    texthost::Host h;
+    unit::FakeHost h;
     const std::string lines = "alpha\r\nBeta\r\ngamma";
     EXPECT_TRUE(h.run(22, {lines, "beta", "0", "R"}));
     EXPECT_EQ(h.var("R"), "2");
@@ -194,7 +194,7 @@ TEST(LineNumberActions, OnTexts) {
 }
 
 TEST(LineNumberActions, OnFiles) {
-    texthost::Host h;
+    unit::FakeHost h;
     std::string path = temp_file("ov_lines.txt", "one\ntwo\r\nthree two\n");
     EXPECT_TRUE(h.run(22, {path, "TWO", "0", "R"}));
     EXPECT_EQ(h.var("R"), "2");

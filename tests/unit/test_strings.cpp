@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "actions/strings/string_rules.h"
+#include "fake_host.h"
 #include "sys.h"
 #include "text.h"
-#include "text_actions_host.h"
 
 using namespace ov;
 using namespace ov::strings;
@@ -224,7 +224,7 @@ TEST(StringActions, ThroughDispatch) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "action " << r.number << " " << testing::PrintToString(r.params));
-        texthost::Host h;
+        unit::FakeHost h;
         auto params = r.params;
         params.push_back("R");
         EXPECT_TRUE(h.run(r.number, params));
@@ -234,7 +234,7 @@ TEST(StringActions, ThroughDispatch) {
 }
 
 TEST(StringActions, RandomFromStrFollowsTheSharedGenerator) {
-    texthost::Host h;
+    unit::FakeHost h;
     random_seed() = 0;
     std::uint32_t s = 0;
     const char* pieces[] = {"a", "", "c", "d d"};

@@ -1,11 +1,11 @@
 // Setting, clearing and saving variables and running script lines, against an in-process
 // host (ASan + UBSan).
-#include "test_variables_host.h"
+#include "fake_host.h"
 
 #include "call.h"
 
-using vars_test::FakeHost;
-using vars_test::Scratch;
+using unit::FakeHost;
+using unit::Scratch;
 
 namespace {
 constexpr int kSetVar = 24, kExecAction = 27, kExecActions = 28, kClearVariables = 29, kSaveVariables = 30;
@@ -90,7 +90,7 @@ TEST(ExecActionsUnit, RunsEveryLineInFileOrder) {
         SCOPED_TRACE(r.name);
         Scratch s;
         FakeHost h;
-        vars_test::write_all(s.path("script.txt"), r.content);
+        unit::write_all(s.path("script.txt"), r.content);
         EXPECT_TRUE(h.run(kExecActions, {s.path("script.txt")}));
         std::vector<std::string> expected;
         for (const auto& l : r.lines) expected.push_back("script " + l);
@@ -229,7 +229,7 @@ TEST(SaveVariablesUnit, BlankSelectionLetsTheHostWriteAll) {
     std::string target = s.path(" out file.txt ");
     EXPECT_TRUE(h.run(kSaveVariables, {" \t", target}));
     EXPECT_EQ(h.events, (std::vector<std::string>{"script SaveVariables \"" + target + "\""}));
-    EXPECT_EQ(vars_test::read_all(target), "a=1\r\n");
+    EXPECT_EQ(unit::read_all(target), "a=1\r\n");
 }
 
 TEST(SaveVariablesUnit, SelectedVariablesByteForByte) {
@@ -242,7 +242,7 @@ TEST(SaveVariablesUnit, SelectedVariablesByteForByte) {
     std::string target = s.path("saved.txt");
     EXPECT_TRUE(h.run(kSaveVariables, {"score|Tmp*, Missing ,SCORE", target}));
     // Explicit items as typed with the current value; wildcard lines unchanged from the dump.
-    EXPECT_EQ(vars_test::read_all(target), "score=10\r\nTmpA=x=y\r\nTmpC= \xE9 \r\nSCORE=10\r\n");
+    EXPECT_EQ(unit::read_all(target), "score=10\r\nTmpA=x=y\r\nTmpC= \xE9 \r\nSCORE=10\r\n");
     EXPECT_EQ(h.events_starting("get "), (std::vector<std::string>{"get score", "get SCORE"}));
     EXPECT_EQ(s.files(), std::vector<std::string>{"saved.txt"});
 }
@@ -252,11 +252,11 @@ TEST(SaveVariablesUnit, NothingSelectedLeavesTheTargetAlone) {
     FakeHost h;
     h.set("a", "1");
     std::string target = s.path("keep.txt");
-    vars_test::write_all(target, "old");
+    unit::write_all(target, "old");
     EXPECT_TRUE(h.run(kSaveVariables, {"b,Z*", target}));
-    EXPECT_EQ(vars_test::read_all(target), "old");
+    EXPECT_EQ(unit::read_all(target), "old");
     EXPECT_TRUE(h.run(kSaveVariables, {"b", s.path("new.txt")}));
-    EXPECT_FALSE(vars_test::exists(s.path("new.txt")));
+    EXPECT_FALSE(unit::exists(s.path("new.txt")));
 }
 
 TEST(SaveVariablesUnit, HostWithoutDumpSavesNothing) {
