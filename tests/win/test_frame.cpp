@@ -97,8 +97,11 @@ TEST(Registration, AnnouncesTheWholeCatalogueEveryTime) {
         for (int n = 1; n <= 135; ++n) EXPECT_EQ(seen[n], 1) << n;
         // Numbers rise without a gap across the announcement order.
         int last = 0;
-        for (const auto& e : cat)
-            if (e.number) EXPECT_EQ(e.number, ++last);
+        for (const auto& e : cat) {
+            if (e.number) {
+                EXPECT_EQ(e.number, ++last);
+            }
+        }
         m.host().catalogue.clear();
     }
 }

@@ -88,7 +88,12 @@ TEST(HostileInput, EveryActionAnswersAndTheHostLivesOn) {
         if (e.number == 0 || kOwnTestsOnly.count(e.name)) continue;
         SCOPED_TRACE(e.name);
         ++swept;
-        auto result_name = [](std::size_t i) { return "R" + std::to_string(i) + "_"; };
+        auto result_name = [](std::size_t i) {
+            std::string name = "R";
+            name += std::to_string(i);
+            name += '_';
+            return name;
+        };
         // Every parameter hostile at once.
         for (std::size_t k = 0; k < texts.size(); ++k) {
             std::vector<std::string> params;
