@@ -22,11 +22,21 @@ int supported_depth(int bits) {
     }
 }
 
-struct InfoWithColours {
-    BITMAPINFOHEADER header;
-    RGBQUAD colours[256];
-};
 }  // namespace
+
+std::size_t dib_stride(int width, int bits) {
+    return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
+}
+
+void init_dib_info(DibInfo& info, int width, int height, int bits) {
+    std::memset(&info, 0, sizeof info);
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = static_cast<WORD>(bits);
+    info.header.biCompression = BI_RGB;
+}
 
 int display_bits_per_pixel() {
     window_dc screen(nullptr, GetDC(nullptr));
@@ -39,19 +49,13 @@ std::vector<std::uint8_t> bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel) 
     if (!GetObjectA(bitmap, sizeof shape, &shape)) throw Failure(sys::system_message(GetLastError()));
     const int bits = supported_depth(bits_per_pixel);
     const int width = shape.bmWidth, height = shape.bmHeight;
-    const std::size_t stride = ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
+    const std::size_t stride = dib_stride(width, bits);
     const std::size_t image = stride * static_cast<std::size_t>(height);
     const std::size_t colours = bits <= 8 ? (std::size_t{1} << bits) : 0;
     const std::size_t offset = 14 + sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
 
-    InfoWithColours info;
-    std::memset(&info, 0, sizeof info);
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = width;
-    info.header.biHeight = height;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = static_cast<WORD>(bits);
-    info.header.biCompression = BI_RGB;
+    DibInfo info;
+    init_dib_info(info, width, height, bits);
 
     std::vector<std::uint8_t> out(offset + image);
     if (height > 0) {

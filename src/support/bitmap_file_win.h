@@ -5,10 +5,24 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace ov {
+
+// A DIB's info header with room for the largest colour table, as GetDIBits fills it.
+struct DibInfo {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+};
+
+// Bytes of one pixel row of a DIB: rows are padded to whole 32-bit words.
+std::size_t dib_stride(int width, int bits);
+
+// `info` zeroed, then set up for an uncompressed bottom-up DIB of width × height pixels at
+// `bits` per pixel.
+void init_dib_info(DibInfo& info, int width, int height, int bits);
 
 // Bits per pixel of the display: BITSPIXEL × PLANES of the screen's device context.
 int display_bits_per_pixel();

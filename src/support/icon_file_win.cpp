@@ -6,6 +6,7 @@
 
 #include "call.h"
 #include "string_ids.h"
+#include "support/bitmap_file_win.h"
 #include "support/file_io_win.h"
 #include "support/icon_format.h"
 #include "sys.h"
@@ -27,26 +28,11 @@ int icon_depth(int bits) {
     return 32;
 }
 
-std::size_t dib_stride(int width, int bits) {
-    return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
-}
-
-struct InfoWithColours {
-    BITMAPINFOHEADER header;
-    RGBQUAD colours[256];
-};
-
 // Rows of `bitmap` as a bottom-up DIB of `bits` per pixel, appended to `out`; the colour
 // table GetDIBits reports goes into `info`.
-void append_bits(HDC dc, HBITMAP bitmap, int width, int rows, int bits, InfoWithColours& info,
+void append_bits(HDC dc, HBITMAP bitmap, int width, int rows, int bits, DibInfo& info,
                  std::vector<std::uint8_t>& out) {
-    std::memset(&info, 0, sizeof info);
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = width;
-    info.header.biHeight = rows;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = static_cast<WORD>(bits);
-    info.header.biCompression = BI_RGB;
+    init_dib_info(info, width, rows, bits);
     std::size_t at = out.size();
     out.resize(at + dib_stride(width, bits) * static_cast<std::size_t>(rows));
     if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(rows), out.data() + at, reinterpret_cast<BITMAPINFO*>(&info),
@@ -67,7 +53,7 @@ std::vector<std::uint8_t> icon_file_bytes(HICON icon) {
 
     int width = mask_shape.bmWidth, height = mask_shape.bmHeight;
     int bits = 1;
-    InfoWithColours info;
+    DibInfo info;
     std::vector<std::uint8_t> pixels;
     if (colour) {
         BITMAP colour_shape{};
@@ -76,7 +62,7 @@ std::vector<std::uint8_t> icon_file_bytes(HICON icon) {
         height = colour_shape.bmHeight;
         bits = icon_depth(colour_shape.bmBitsPixel * colour_shape.bmPlanes);
         append_bits(screen.get(), colour.get(), width, height, bits, info, pixels);
-        InfoWithColours mask_info;
+        DibInfo mask_info;
         append_bits(screen.get(), mask.get(), width, height, 1, mask_info, pixels);
     } else {
         // A monochrome icon keeps both halves in its mask, the AND rows above the XOR rows;
