@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "code_pages.h"
 #include "actions/strings/line_search.h"
 #include "fake_host.h"
 #include "sys.h"
@@ -45,15 +46,6 @@ std::vector<std::uint64_t> all_matches(std::string_view text, std::string_view n
     return first.lines;
 }
 
-struct DoubleByteCodePage {
-    DoubleByteCodePage() {
-        std::string lead;
-        for (int c = 0x81; c <= 0x9F; ++c) lead += static_cast<char>(c);
-        for (int c = 0xE0; c <= 0xFC; ++c) lead += static_cast<char>(c);
-        sys::plain_set_lead_bytes(lead);
-    }
-    ~DoubleByteCodePage() { sys::plain_set_lead_bytes(""); }
-};
 
 using Lines = std::vector<std::uint64_t>;
 }  // namespace
@@ -107,7 +99,7 @@ TEST(LineSearch, NeverStartsOnASecondByte) {
     const std::string hyo = "\x95\x5c";  // its trail byte is a backslash
     const std::string text = hyo + "\n" + "a\\" + "\n" + hyo + "\\\n" + "\x83\x5c" "\x5c\n" "\x95";
     EXPECT_EQ(all_matches(text, "\\", true), (Lines{1, 2, 3, 4}));
-    DoubleByteCodePage cp;
+    unit::DoubleByteCodePage cp;
     EXPECT_EQ(all_matches(text, "\\", true), (Lines{2, 3, 4}));
     EXPECT_EQ(all_matches(text, "\\", false), (Lines{2, 3, 4}));  // line by line when ignoring case
     EXPECT_EQ(all_matches(text, "\x5c\x95", true), Lines{});      // across two characters only

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "code_pages.h"
 #include "actions/strings/string_rules.h"
 #include "fake_host.h"
 #include "sys.h"
@@ -13,16 +14,6 @@ using namespace ov;
 using namespace ov::strings;
 
 namespace {
-// Code page 932's lead bytes for as long as the guard lives.
-struct DoubleByteCodePage {
-    DoubleByteCodePage() {
-        std::string lead;
-        for (int c = 0x81; c <= 0x9F; ++c) lead += static_cast<char>(c);
-        for (int c = 0xE0; c <= 0xFC; ++c) lead += static_cast<char>(c);
-        sys::plain_set_lead_bytes(lead);
-    }
-    ~DoubleByteCodePage() { sys::plain_set_lead_bytes(""); }
-};
 // "表" in code page 932: a lead byte and a trail byte that is a backslash.
 const std::string kHyo = "\x95\x5c";
 // The ideographic space: its trail byte is "@".
@@ -50,7 +41,7 @@ TEST(Quoting, DoublesTheQuoteCharacter) {
 TEST(Quoting, ATrailByteIsNoQuoteUnderADoubleByteCodePage) {
     std::string text = "a@" + kWideSpace + "@";
     EXPECT_EQ(quote_text(text, '@'), "@a@@\x81@@@@@");  // single-byte: every @ doubled
-    DoubleByteCodePage cp;
+    unit::DoubleByteCodePage cp;
     EXPECT_EQ(quote_text(text, '@'), "@a@@" + kWideSpace + "@@@");
     EXPECT_EQ(quote_text(kWideSpace, '@'), "@" + kWideSpace + "@");
     EXPECT_EQ(quote_text(kHyo, '\\'), "\\" + kHyo + "\\");
@@ -85,7 +76,7 @@ TEST(Dequoting, Cases) {
 }
 
 TEST(Dequoting, TrailBytesAreNoQuotes) {
-    DoubleByteCodePage cp;
+    unit::DoubleByteCodePage cp;
     // The opening quote must be a character of its own.
     EXPECT_EQ(dequote_text(kWideSpace + "a@", '\x81'), kWideSpace + "a@");
     // Inside: the @ of the wide space neither closes nor doubles.
@@ -101,7 +92,7 @@ TEST(Reversal, ByCharacters) {
     EXPECT_EQ(reversed(""), "");
     std::string mixed = "a" + kHyo + "b";
     EXPECT_EQ(reversed(mixed), "b\x5c\x95" "a");
-    DoubleByteCodePage cp;
+    unit::DoubleByteCodePage cp;
     EXPECT_EQ(reversed(mixed), "b" + kHyo + "a");
     EXPECT_EQ(reversed(kHyo + kWideSpace), kWideSpace + kHyo);
     EXPECT_EQ(reversed("x\x95"), "\x95x");  // a lead byte at the end stands alone
@@ -155,7 +146,7 @@ TEST(BeginningAndEnding, Tests) {
     EXPECT_FALSE(ends_with("ld", "World"));
     EXPECT_TRUE(ends_with("ld", "ld"));
     EXPECT_TRUE(ends_with(kHyo, "\\"));
-    DoubleByteCodePage cp;
+    unit::DoubleByteCodePage cp;
     EXPECT_FALSE(ends_with(kHyo, "\\"));  // the backslash is the second byte of a character
     EXPECT_TRUE(ends_with(kHyo + "\\", "\\"));
     EXPECT_TRUE(ends_with("a" + kHyo, kHyo));

@@ -16,17 +16,6 @@ namespace {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-struct CurrentDirectory {
-    char saved[MAX_PATH] = {};
-    explicit CurrentDirectory(const std::string& dir) {
-        GetCurrentDirectoryA(MAX_PATH, saved);
-        SetCurrentDirectoryA(dir.c_str());
-    }
-    ~CurrentDirectory() { SetCurrentDirectoryA(saved); }
-};
-
 // --- times ---------------------------------------------------------------------------------
 
 SYSTEMTIME at(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s, WORD ms) {
@@ -292,7 +281,7 @@ TEST(FileDate, CreatedModifiedAndAccessedInTheGivenFormat) {
     EXPECT_EQ(m.var("D2"), "28/11/13 at 23");
 
     // A relative path, against the current directory.
-    CurrentDirectory cd(path.substr(0, path.find_last_of('\\')));
+    ovtest::CurrentDirectory cd(path.substr(0, path.find_last_of('\\')));
     EXPECT_EQ(m.run("ovFileDate", {"dated.txt", "yyyy", "D"}), 1);
     EXPECT_EQ(m.var("D1"), "2012");
 }
@@ -447,9 +436,9 @@ TEST(GetFileIcon, IconsOfEveryDepthSurviveTheRoundTrip) {
 TEST(GetFileIcon, RelativeOutputPathLandsInTheCurrentDirectory) {
     Loaded m;
     const std::string dir = ovtest::scratch_dir();
-    CurrentDirectory cd(dir);
+    ovtest::CurrentDirectory cd(dir);
     EXPECT_EQ(m.run("ovGetFileIcon", {notepad(), "rel.ico", "R"}), 1);
-    EXPECT_TRUE(exists(dir + "\\rel.ico"));
+    EXPECT_TRUE(ovtest::exists(dir + "\\rel.ico"));
 }
 
 TEST(GetFileIcon, FileWithoutAnyIconIsTheSystemFailure) {
@@ -463,7 +452,7 @@ TEST(GetFileIcon, FileWithoutAnyIconIsTheSystemFailure) {
     ASSERT_EQ(w.size(), 2u);
     EXPECT_EQ(w[0].first, "LastError");
     EXPECT_EQ(w[1], (std::pair<std::string, std::string>{"R", "False"}));
-    EXPECT_FALSE(exists(dir + "\\plain.ico"));
+    EXPECT_FALSE(ovtest::exists(dir + "\\plain.ico"));
 }
 
 TEST(GetFileIcon, DirectoryOrMissingFileIsInvalid) {
@@ -475,7 +464,7 @@ TEST(GetFileIcon, DirectoryOrMissingFileIsInvalid) {
         EXPECT_EQ(m.run("ovGetFileIcon", {path, dir + "\\x.ico", "R"}), 0);
         EXPECT_EQ(m.writes(), (Writes{{"LastError", "Invalid \"ovGetFileIcon\" action arguments"}, {"R", "False"}}));
     }
-    EXPECT_FALSE(exists(dir + "\\x.ico"));
+    EXPECT_FALSE(ovtest::exists(dir + "\\x.ico"));
 }
 
 TEST(GetFileIcon, OutputThatCannotBeCreatedIsAnUnhandledFailure) {
@@ -540,7 +529,7 @@ TEST(IcoFileToBmp, TheModulesOwnIconFileConverts) {
     Loaded m;
     const std::string dir = ovtest::scratch_dir();
     ASSERT_EQ(m.run("ovGetFileIcon", {notepad(), dir + "\\n.ico", "R"}), 1);
-    CurrentDirectory cd(dir);
+    ovtest::CurrentDirectory cd(dir);
     EXPECT_EQ(m.run("ovIcoFileToBmp", {"n.ico", "n.bmp", "R"}), 1);
     HICON icon = static_cast<HICON>(LoadImageA(nullptr, (dir + "\\n.ico").c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
     ASSERT_NE(icon, nullptr);
@@ -592,7 +581,7 @@ TEST(IcoFileToBmp, FileThatIsNoIconIsAnUnhandledFailure) {
         EXPECT_EQ(m.run("ovIcoFileToBmp", {dir + "\\in.ico", dir + "\\out.bmp", "R"}), 0);
         EXPECT_EQ(m.writes(), (Writes{{"LastError", "Icon image is not valid"}}));
         EXPECT_EQ(m.var("R"), "before");
-        EXPECT_FALSE(exists(dir + "\\out.bmp"));
+        EXPECT_FALSE(ovtest::exists(dir + "\\out.bmp"));
     }
 }
 
@@ -618,5 +607,5 @@ TEST(IcoFileToBmp, MissingInputHeldInputAndUncreatableOutput) {
     EXPECT_EQ(m.run("ovIcoFileToBmp", {dir + "\\in.ico", dir + "\\out.bmp", "R"}), 0);
     EXPECT_EQ(m.writes(), (Writes{{"LastError", "Cannot open file \"" + ovtest::full_path(dir + "\\in.ico") + "\". " +
                                                     ovtest::system_text(ERROR_SHARING_VIOLATION)}}));
-    EXPECT_FALSE(exists(dir + "\\out.bmp"));
+    EXPECT_FALSE(ovtest::exists(dir + "\\out.bmp"));
 }

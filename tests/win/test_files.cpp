@@ -14,8 +14,6 @@ using ovtest::Loaded;
 
 namespace {
 
-bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 std::string missing_text(const std::string& path) { return "The file \"" + path + "\" not exists"; }
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
@@ -35,16 +33,6 @@ struct Generator {
         seed = seed * 134775813u + 1u;
         return static_cast<std::uint8_t>((static_cast<std::uint64_t>(seed) * 256u) >> 32);
     }
-};
-
-// Restores the current directory when a test that changes it ends.
-struct CurrentDirectory {
-    char saved[MAX_PATH] = {};
-    explicit CurrentDirectory(const std::string& dir) {
-        GetCurrentDirectoryA(MAX_PATH, saved);
-        SetCurrentDirectoryA(dir.c_str());
-    }
-    ~CurrentDirectory() { SetCurrentDirectoryA(saved); }
 };
 
 // --- what the wipe hands to the system -------------------------------------------------
@@ -119,7 +107,7 @@ TEST(WipeFile, MakesThreePassesPerRoundOfTheRepeatCount) {
         m.clear();
         EXPECT_EQ(m.run("ovWipeFile", {path, row.count, "R"}), 1);
         EXPECT_EQ(m.writes(), (Writes{{"R", "True"}}));
-        EXPECT_FALSE(exists(path));
+        EXPECT_FALSE(ovtest::exists(path));
         EXPECT_EQ(rec.log.flushes, row.passes);
         ASSERT_EQ(rec.log.passes.back(), "");  // nothing written after the last flush
         std::vector<std::string> passes = rec.passes();
@@ -179,7 +167,7 @@ TEST(WipeFile, LeavesNoneOfTheOriginalBytesOnDisk) {
     ASSERT_TRUE(CreateHardLinkA(link.c_str(), path.c_str(), nullptr)) << GetLastError();
 
     ASSERT_EQ(m.run("ovWipeFile", {path, "0", "R"}), 1);
-    EXPECT_FALSE(exists(path));
+    EXPECT_FALSE(ovtest::exists(path));
     const std::string left = ovtest::read_file(link);
     ASSERT_EQ(left.size(), size);  // overwritten in place, never truncated
     EXPECT_EQ(left.find("SECRET"), std::string::npos);
@@ -204,17 +192,17 @@ TEST(WipeFile, EmptyFileIsFlushedSixTimesAndDeleted) {
     EXPECT_EQ(m.writes(), (Writes{{"R", "True"}}));
     EXPECT_EQ(rec.log.flushes, 6);
     for (const std::string& pass : rec.log.passes) EXPECT_EQ(pass, "");
-    EXPECT_FALSE(exists(path));
+    EXPECT_FALSE(ovtest::exists(path));
 }
 
 TEST(WipeFile, RelativePathIsResolvedAgainstTheCurrentDirectory) {
     Loaded m;
     const std::string dir = ovtest::scratch_dir();
     ovtest::write_file(dir + "\\rel.bin", secret(100));
-    CurrentDirectory cd(dir);
+    ovtest::CurrentDirectory cd(dir);
     EXPECT_EQ(m.run("ovWipeFile", {"rel.bin", "0", "R"}), 1);
     EXPECT_EQ(m.var("R"), "True");
-    EXPECT_FALSE(exists(dir + "\\rel.bin"));
+    EXPECT_FALSE(ovtest::exists(dir + "\\rel.bin"));
 }
 
 TEST(WipeFile, FileHeldOpenByAnotherProcessIsAnUnhandledFailure) {
@@ -262,7 +250,7 @@ TEST(FileActions, DirectoryOrMissingPathIsReportedMissing) {
             EXPECT_EQ(m.writes(), (Writes{{"LastError", missing_text(path)}, {"R", "False"}}));
         }
     }
-    EXPECT_TRUE(exists(dir));  // the wipe left the directory alone
+    EXPECT_TRUE(ovtest::exists(dir));  // the wipe left the directory alone
 }
 
 // --- ovFileSize ------------------------------------------------------------------------
@@ -287,7 +275,7 @@ TEST(FileSize, WritesTheSizeInBytes) {
         EXPECT_EQ(m.run("ovFileSize", {row.path, "R"}), 1);
         EXPECT_EQ(m.writes(), (Writes{{"R", row.size}}));
     }
-    CurrentDirectory cd(dir);
+    ovtest::CurrentDirectory cd(dir);
     EXPECT_EQ(m.run("ovFileSize", {"some.txt", "R"}), 1);
     EXPECT_EQ(m.var("R"), "3001");
     SetFileAttributesA((dir + "\\hidden.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -519,27 +507,27 @@ TEST(FileOperation, RealShellCopiesMovesRenamesAndDeletes) {
     EXPECT_EQ(ovtest::read_file(dir + "\\d.txt"), "beta");
 
     EXPECT_EQ(m.run("ovFileOperation", {"FO_RENAME", dir + "\\c.txt", dir + "\\e.txt", "", "FOF_NO_UI", "R"}), 1);
-    EXPECT_FALSE(exists(dir + "\\c.txt"));
+    EXPECT_FALSE(ovtest::exists(dir + "\\c.txt"));
     EXPECT_EQ(ovtest::read_file(dir + "\\e.txt"), "alpha");
 
     EXPECT_EQ(m.run("ovFileOperation", {"FO_MOVE", dir + "\\e.txt", dir + "\\into\\moved.txt", "", "FOF_NO_UI", "R"}), 1);
-    EXPECT_FALSE(exists(dir + "\\e.txt"));
+    EXPECT_FALSE(ovtest::exists(dir + "\\e.txt"));
     EXPECT_EQ(ovtest::read_file(dir + "\\into\\moved.txt"), "alpha");
 
     // Two paths joined by "|" deleted in one call.
     m.clear();
     EXPECT_EQ(m.run("ovFileOperation", {"FO_DELETE", a + "|" + b, "", "", "FOF_NO_UI", "R"}), 1);
     EXPECT_EQ(m.writes(), (Writes{{"R", "True"}}));
-    EXPECT_FALSE(exists(a));
-    EXPECT_FALSE(exists(b));
-    EXPECT_TRUE(exists(dir + "\\d.txt"));
+    EXPECT_FALSE(ovtest::exists(a));
+    EXPECT_FALSE(ovtest::exists(b));
+    EXPECT_TRUE(ovtest::exists(dir + "\\d.txt"));
 
     // A relative source, resolved against the current directory.
     {
-        CurrentDirectory cd(dir);
+        ovtest::CurrentDirectory cd(dir);
         EXPECT_EQ(m.run("ovFileOperation", {"FO_DELETE", "d.txt", "", "", "FOF_NO_UI", "R"}), 1);
     }
-    EXPECT_FALSE(exists(dir + "\\d.txt"));
+    EXPECT_FALSE(ovtest::exists(dir + "\\d.txt"));
 }
 
 TEST(FileOperation, RealShellFailureIsReported) {
@@ -563,7 +551,7 @@ TEST(FileOperation, RealShellFailureIsReported) {
         EXPECT_NE(w[0].second, "");
         EXPECT_NE(w[0].second, ovtest::system_text(ERROR_SUCCESS));
         EXPECT_EQ(w[1], (std::pair<std::string, std::string>{"R", "False"}));
-        EXPECT_FALSE(exists(dir + "\\to.txt"));
+        EXPECT_FALSE(ovtest::exists(dir + "\\to.txt"));
     }
 }
 
@@ -595,7 +583,7 @@ TEST(TempFilePath, TemporaryDirectoryGuidAndCleanedExtension) {
             << rest;
         EXPECT_EQ(rest.substr(38), row.suffix);
         EXPECT_NE(path, previous);
-        EXPECT_FALSE(exists(path));
+        EXPECT_FALSE(ovtest::exists(path));
         previous = path;
     }
 }
@@ -624,7 +612,7 @@ TEST(PathForms, ShortAndLongFormsOfTheSameFile) {
     EXPECT_EQ(std::string(expect_long), file);
 
     // A relative path stays relative in both forms.
-    CurrentDirectory cd(dir);
+    ovtest::CurrentDirectory cd(dir);
     EXPECT_EQ(m.run("ovFileLongPath", {"Some long file name.text", "R"}), 1);
     EXPECT_EQ(m.var("R"), "Some long file name.text");
     char rel_short[MAX_PATH] = {};
@@ -754,7 +742,7 @@ TEST(ParentDir, DirectoryAboveWithATrailingBackslash) {
         {"sub\\file.txt", dir + "\\sub\\"},  // relative to the current directory
         {"file.txt", dir + "\\"},
     };
-    CurrentDirectory cd(dir);
+    ovtest::CurrentDirectory cd(dir);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         m.clear();
@@ -846,7 +834,7 @@ TEST(DirIsEmpty, OnlyDotEntriesMeanEmpty) {
         {"C:\\", "False"},
         {"empty", "True"},                 // relative to the current directory
     };
-    CurrentDirectory cd(dir);
+    ovtest::CurrentDirectory cd(dir);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         m.clear();

@@ -90,6 +90,15 @@ std::string full_path(const std::string& path) {
     return buf;
 }
 
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+CurrentDirectory::CurrentDirectory(const std::string& dir) {
+    GetCurrentDirectoryA(MAX_PATH, saved_);
+    SetCurrentDirectoryA(dir.c_str());
+}
+
+CurrentDirectory::~CurrentDirectory() { SetCurrentDirectoryA(saved_); }
+
 Loaded::Loaded(bool start) : host_(std::make_unique<nbhost::Host>()) {
     std::string error;
     if (!host_->load(module_path(), &error)) {

@@ -27,6 +27,21 @@ std::string system_text(DWORD code);
 // GetFullPathNameA of the path.
 std::string full_path(const std::string& path);
 
+// True when something (file or folder) is at the path.
+bool exists(const std::string& path);
+
+// The process's current directory set to `dir` for the guard's lifetime.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& dir);
+    ~CurrentDirectory();
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    char saved_[MAX_PATH] = {};
+};
+
 // One load of the module into a stand-in host, started as the host starts it.
 class Loaded {
 public:
