@@ -7,18 +7,11 @@
 # script file, since its Base64 text is far longer than a command line.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build/windows}" && pwd)
 mib=${2:-64}
 runs=${3:-10}
-env_sh="$here/../tests/win/wine-env.sh"
-wine_dir="$build/wine"
-work="$build/bench-base64"
-mkdir -p "$work"
+. "$here/wine-bench.sh"
+wine_bench_setup "${1:-$here/../build/windows}" bench-base64
 
-"$env_sh" "$wine_dir" setup
-trap '"$env_sh" "$wine_dir" cleanup; rm -rf "$work"' EXIT
-
-winpath() { echo "Z:${1//\//\\}"; }
 head -c $((mib * 1024 * 1024)) /dev/urandom > "$work/in.bin"
 base64 -w0 "$work/in.bin" > "$work/in.b64"
 { printf 'ovBase64DecodeFile "'; cat "$work/in.b64"; printf '" "%s" "R"\r\n' "$(winpath "$work/out.bin")"; } > "$work/decode.nbs"

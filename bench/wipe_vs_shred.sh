@@ -6,19 +6,12 @@
 # both programs write to the same file system.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build/windows}" && pwd)
 mib=${2:-256}
 runs=${3:-5}
-env_sh="$here/../tests/win/wine-env.sh"
-wine_dir="$build/wine"
-work="$build/bench-wipe"
-mkdir -p "$work"
-
-"$env_sh" "$wine_dir" setup
-trap '"$env_sh" "$wine_dir" cleanup; rm -rf "$work"' EXIT
+. "$here/wine-bench.sh"
+wine_bench_setup "${1:-$here/../build/windows}" bench-wipe
 
 head -c $((mib * 1024 * 1024)) /dev/urandom > "$work/master.bin"
-winpath() { echo "Z:${1//\//\\}"; }
 target=$(winpath "$work/wipe.bin")
 
 hyperfine --warmup 1 --runs "$runs" --export-markdown "$work/../bench-wipe.md" \
