@@ -52,6 +52,7 @@ const Entry* action_entry(int number) {
 }
 
 void announce_catalogue() {
+    if (!g_host.add_action) return;
     static const std::uint8_t kNone[1] = {0};
     for (const Entry& e : kCatalogue) {
         std::string name, hint;

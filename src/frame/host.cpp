@@ -9,14 +9,21 @@ Callbacks g_host;
 
 namespace host {
 
-void set_variable(const char* name, const char* value) { g_host.set_var(name, value); }
+// The host gives every callback before it runs the first action; should one be missing
+// all the same, the operation does nothing rather than call through a null pointer.
+
+void set_variable(const char* name, const char* value) {
+    if (g_host.set_var) g_host.set_var(name, value);
+}
 
 void set_variable(std::string_view name, std::string_view value) {
+    if (!g_host.set_var) return;
     std::string n(name), v(value);
     g_host.set_var(n.c_str(), v.c_str());
 }
 
 void set_indexed_variable(std::int32_t index, std::string_view base, std::string_view value) {
+    if (!g_host.set_var) return;
     std::string name(base);
     name += decimal(index);
     std::string v(value);
@@ -37,6 +44,7 @@ std::string take_host_text(char* block) {
 }  // namespace
 
 std::string get_variable(std::string_view name) {
+    if (!g_host.get_var) return std::string();
     std::string n(name);
     char* value = nullptr;
     g_host.get_var(n.c_str(), &value);
@@ -44,6 +52,7 @@ std::string get_variable(std::string_view name) {
 }
 
 void run_script(std::string_view script) {
+    if (!g_host.play_script) return;
     std::string s(script);
     g_host.play_script(s.c_str());
 }

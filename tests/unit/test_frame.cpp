@@ -86,3 +86,14 @@ TEST(Format1, ReplacesOnlyTheFirstPlaceholder) {
     EXPECT_EQ(format1("a %s b %s", "%s%n"), "a %s%n b %s");
     EXPECT_EQ(format1("none", "x"), "none");
 }
+
+TEST(Bridge, CallbacksTheHostHasNotGivenAreSkipped) {
+    ov::Callbacks saved = g_host;
+    g_host = Callbacks{};
+    const char* params[] = {"G"};
+    EXPECT_TRUE(dispatch(13, params));  // writes nowhere, and does not crash
+    EXPECT_EQ(host::get_variable("X"), "");
+    host::run_script("SaveVariables \"x\"");
+    announce_catalogue();
+    g_host = saved;
+}

@@ -15,12 +15,6 @@ namespace ov {
 
 namespace {
 
-// Without a script runner from the host the script lines go nowhere: nothing is run, and a
-// dump that is asked for simply never appears.
-void play(const std::string& line) {
-    if (g_host.play_script) host::run_script(line);
-}
-
 std::string quoted(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
@@ -90,7 +84,7 @@ public:
     std::vector<DumpLine> request() {
         paths_.push_back(temp_file_path(""));
         const std::string& path = paths_.back();
-        play("SaveVariables " + quoted(path));
+        host::run_script("SaveVariables " + quoted(path));
         std::vector<DumpLine> lines;
         if (!file_exists(path.c_str())) return lines;
         std::string text = sys::read_file(path.c_str());
@@ -116,8 +110,8 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 // Leaves the variable defined and empty.
 void clear_variable(std::string_view name) {
     std::string q = quoted(name);
-    play("DefineVar " + q + " \"Undefined\" \"\" \"Global\" \"\"");
-    play("ClearVariables " + q);
+    host::run_script("DefineVar " + q + " \"Undefined\" \"\" \"Global\" \"\"");
+    host::run_script("ClearVariables " + q);
 }
 
 }  // namespace
@@ -147,7 +141,7 @@ bool ovSetVar(Call& c) {
 }
 
 bool ovExecAction(Call& c) {
-    play(std::string(c.arg(0)));
+    host::run_script(c.arg(0));
     return true;
 }
 
@@ -155,7 +149,7 @@ bool ovExecActions(Call& c) {
     const char* path = c.c_str(0);
     if (!file_exists(path)) return true;
     std::string script = sys::read_file(path);
-    for (std::string_view line : text_lines(script)) play(std::string(line));
+    for (std::string_view line : text_lines(script)) host::run_script(line);
     return true;
 }
 
@@ -178,7 +172,7 @@ bool ovSaveVariables(Call& c) {
     std::string_view selection = c.arg(0);
     const char* target = c.c_str(1);
     if (is_blank(selection)) {
-        play("SaveVariables " + quoted(target));
+        host::run_script("SaveVariables " + quoted(target));
         return true;
     }
     std::vector<SelectionItem> items = selection_items(selection);
