@@ -60,6 +60,11 @@ using Executor = bool (*)(Call&);
 
 // "Message with %s" and its argument: the first %s replaced, nothing else interpreted.
 std::string format1(std::string_view pattern, std::string_view arg);
+// The same with a second %s (after the first) replaced by b.
+std::string format2(std::string_view pattern, std::string_view a, std::string_view b);
+// A message whose first %s is the path made absolute and whose second is the system's text
+// for the error code ("Cannot open file "%s". %s").
+std::string file_message(unsigned id, const char* path, std::uint32_t code);
 std::string message(unsigned id);
 std::string message(unsigned id, std::string_view arg);
 

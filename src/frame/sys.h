@@ -55,6 +55,14 @@ void write_file(const char* path, std::string_view data);
 // that a read may wait on for ever. Throws ov::Failure "The file "<path>" is not a disk file"
 // when the open handle (GetFileType) is a character device, a pipe or unknown.
 void require_disk_file(void* handle, const char* path);
+// GetFullPathNameA; the path unchanged when that fails. The last error is kept.
+std::string full_path(const char* path);
+#ifdef _WIN32
+// The rest of a file whose handle the caller opened (disk files only, see above), and all
+// of data written to one. Throw ov::Failure with the system's message when that fails.
+std::string read_all(void* handle, const char* path);
+void write_all(void* handle, std::string_view data);
+#endif
 // DeleteFileA; false when it fails.
 bool delete_file(const char* path);
 
@@ -119,8 +127,6 @@ private:
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------
-// GetFullPathNameA; the path unchanged when that fails.
-std::string full_path(const char* path);
 
 // A file that one action holds open without sharing, closed when the object ends (the
 // thread's last error survives the close).

@@ -113,19 +113,17 @@ void require_disk_file(void* handle, const char* path) {
     if (GetFileType(handle) != FILE_TYPE_DISK) throw Failure(format1(load_string(MsgNotADiskFile), path));
 }
 
-std::string read_file(const char* path) {
-    Handle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.valid()) throw_last_error();
-    require_disk_file(f.h, path);
+std::string read_all(void* handle, const char* path) {
+    require_disk_file(handle, path);
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(f.h, &size)) throw_last_error();
+    if (!GetFileSizeEx(handle, &size)) throw_last_error();
     if (static_cast<unsigned long long>(size.QuadPart) >= 0x7FFFFFFFull) throw std::bad_alloc();
     std::string data(static_cast<std::size_t>(size.QuadPart), '\0');
     std::size_t done = 0;
     while (done < data.size()) {
         DWORD got = 0;
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 24));
-        if (!ReadFile(f.h, data.data() + done, want, &got, nullptr)) throw_last_error();
+        if (!ReadFile(handle, data.data() + done, want, &got, nullptr)) throw_last_error();
         if (got == 0) break;
         done += got;
     }
@@ -133,17 +131,27 @@ std::string read_file(const char* path) {
     return data;
 }
 
-void write_file(const char* path, std::string_view data) {
-    Handle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.valid()) throw_last_error();
+void write_all(void* handle, std::string_view data) {
     std::size_t done = 0;
     while (done < data.size()) {
         DWORD put = 0;
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 24));
-        if (!WriteFile(f.h, data.data() + done, want, &put, nullptr)) throw_last_error();
+        if (!WriteFile(handle, data.data() + done, want, &put, nullptr)) throw_last_error();
         if (put == 0) throw Failure(system_message(ERROR_WRITE_FAULT));  // never loop on a write that takes nothing
         done += put;
     }
+}
+
+std::string read_file(const char* path) {
+    Handle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.valid()) throw_last_error();
+    return read_all(f.h, path);
+}
+
+void write_file(const char* path, std::string_view data) {
+    Handle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.valid()) throw_last_error();
+    write_all(f.h, data);
 }
 
 bool delete_file(const char* path) { return DeleteFileA(path) != 0; }

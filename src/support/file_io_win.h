@@ -10,9 +10,6 @@
 
 namespace ov {
 
-// GetFullPathNameA of the path; the path itself when the system cannot expand it.
-std::string full_path(const char* path);
-
 // "Cannot open file "<full path>". <system message>" (and the same for "Cannot create"),
 // for the error code given.
 std::string cannot_open_message(const char* path, DWORD code);

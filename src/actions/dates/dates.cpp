@@ -22,18 +22,6 @@ std::optional<Numbers> read_three(const Call& c) {
     return Numbers{*a, *b, *d};
 }
 
-// Both %s of the message, each replaced once; the first argument is not searched again.
-std::string format2(std::string_view pattern, std::string_view first, std::string_view second) {
-    std::string out;
-    std::size_t at = pattern.find("%s");
-    if (at == std::string_view::npos) return std::string(pattern);
-    out.append(pattern.substr(0, at)).append(first);
-    std::string_view rest = pattern.substr(at + 2);
-    std::size_t again = rest.find("%s");
-    if (again == std::string_view::npos) return out.append(rest);
-    return out.append(rest.substr(0, again)).append(second).append(rest.substr(again + 2));
-}
-
 // Two encoded dates from the first two parameters, as day numbers.
 bool read_two(const Call& c, std::int64_t& first, std::int64_t& second) {
     auto a = read_encoded_date(c.arg(0));

@@ -269,7 +269,7 @@ bool ovFileSystem(Call& c) {
 }
 
 bool ovParentDir(Call& c) {
-    std::string parent = full_path((std::string(c.arg(0)) + "\\..").c_str());
+    std::string parent = sys::full_path((std::string(c.arg(0)) + "\\..").c_str());
     if (!ends_with_backslash(parent)) parent.push_back('\\');
     c.set(1, parent);
     return true;

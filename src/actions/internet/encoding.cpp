@@ -16,23 +16,11 @@ namespace ov {
 
 namespace {
 
-// The pattern with its first "%s" replaced by a and the next one (after a) by b; neither
-// argument is ever read as a pattern.
-std::string format2(std::string_view pattern, std::string_view a, std::string_view b) {
-    std::string out(pattern);
-    std::size_t at = out.find("%s");
-    if (at == std::string::npos) return out;
-    out.replace(at, 2, a);
-    at = out.find("%s", at + a.size());
-    if (at != std::string::npos) out.replace(at, 2, b);
-    return out;
-}
-
 // The message of an open or create failure: the full path, then the system's text for the
 // error the failed call left.
 [[noreturn]] void throw_file_failure(unsigned message_id, const char* path) {
     std::uint32_t code = sys::last_error();
-    throw Failure(format2(message(message_id), sys::full_path(path), sys::system_message(code)));
+    throw Failure(file_message(message_id, path, code));
 }
 
 }  // namespace
