@@ -269,11 +269,9 @@ TEST_F(Abi, InitPlugInHandsOverFreshFixedBlocksAndFreesTheOldOnes) {
         ASSERT_NE(title, nullptr);
         ASSERT_NE(publisher, nullptr);
         ASSERT_NE(hint, nullptr);
-        EXPECT_STREQ(title, "ovKit");
-        EXPECT_STREQ(publisher, "Quillon");
-        EXPECT_STREQ(hint,
-                     "This plugin contain a miscellanea collection of useful actions that cannot be missing on your "
-                     "publications. Deal with strings, make shortcuts, extend NeoBook dialogs, etc.");
+        EXPECT_STREQ(title, ovtest::kTitle);
+        EXPECT_STREQ(publisher, ovtest::kPublisher);
+        EXPECT_STREQ(hint, ovtest::kHint);
         ASSERT_EQ(g_rec.allocs.size(), 3u);
         const char* const filled[] = {hint, title, publisher};
         for (int i = 0; i < 3; ++i) {

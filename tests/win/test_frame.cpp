@@ -14,11 +14,9 @@ TEST(Identity, InitReturnsThreeFreshGlobalBlocks) {
     ASSERT_NE(title, nullptr);
     ASSERT_NE(publisher, nullptr);
     ASSERT_NE(hint, nullptr);
-    EXPECT_STREQ(title, "ovKit");
-    EXPECT_STREQ(publisher, "Quillon");
-    EXPECT_STREQ(hint,
-                 "This plugin contain a miscellanea collection of useful actions that cannot be missing on your "
-                 "publications. Deal with strings, make shortcuts, extend NeoBook dialogs, etc.");
+    EXPECT_STREQ(title, ovtest::kTitle);
+    EXPECT_STREQ(publisher, ovtest::kPublisher);
+    EXPECT_STREQ(hint, ovtest::kHint);
     for (char* block : {title, publisher, hint}) {
         // Global memory of exactly the text's size, terminating zero included.
         EXPECT_EQ(GlobalSize(block), std::strlen(block) + 1);

@@ -13,6 +13,13 @@
 
 namespace ovtest {
 
+// The identity the module hands to the host.
+inline constexpr const char* kTitle = "ovKit";
+inline constexpr const char* kPublisher = "Quillon";
+inline constexpr const char* kHint =
+    "This plugin contain a miscellanea collection of useful actions that cannot be missing on your "
+    "publications. Deal with strings, make shortcuts, extend NeoBook dialogs, etc.";
+
 // Path of ovKitR.nbr under test (OVKITR_NBR, set by CTest).
 std::string module_path();
 // A fresh, empty scratch folder for the running test program, as a Windows path.
