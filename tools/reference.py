@@ -21,7 +21,7 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
     @fail: one failure and its LastError text   (repeatable; "@fail: none" for none)
     @remark: behaviour that surprises            (repeatable)
     @example: a title
-      given Name = value          a publication variable before the lines run (escapes: \\r \\n \\t \\" \\\\ \\xNN)
+      given Name = value          a publication variable before the lines run (escapes: \\r \\n \\t \\" \\\\ \\xNN; any other backslash is itself)
       given file NAME = content   a file in the example's folder
       given subroutines = a\\r\\nb  the host's list of subroutines
       given windows               the publication's windows exist
@@ -33,6 +33,12 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
       answer 0                    what the last action line answered (1 when not given)
       file NAME = content         a file's content afterwards; "file NAME ~ regex"; "nofile NAME"
       not run: reason             shown to the author, not executed (needs a person, ...)
+      dialog: ok                  the dialog the action shows is closed with OK (or cancel) by the test
+      given recorder ExitWindowsEx  the system call is recorded by the test instead of made
+      called ExitWindowsEx(5, 0)  ... and was called so, in order
+      ...                         any number of writes (for lists whose length depends on the machine)
+      given handle Window         the variable Window holds the publication window's handle
+  A value {system N} stands for the system's message for error code N.
 
 In examples, [Folder] is the example's own working folder (full path, no trailing backslash);
 it is also the current directory.
@@ -166,7 +172,8 @@ def para(lines):
 
 EXAMPLE_LINE = re.compile(
     r"^(?:(?P<given>given\s+.*)|>\s*(?P<run>.+)|(?P<script>script(?: matches)?:\s*.*)|answer\s+(?P<answer>-?\d+)"
-    r"|(?P<file>(?:file|nofile)\s+.*)|not run:\s*(?P<notrun>.+)"
+    r"|(?P<file>(?:file|nofile)\s+.*)|not run:\s*(?P<notrun>.+)|dialog:\s*(?P<dialog>ok|cancel)"
+    r"|called\s+(?P<called>\w+\(.*\))|(?P<any>\.\.\.)"
     r"|(?P<var>[A-Za-z_][\w\[\]]*)\s+(?P<op>=|~)(?:\s(?P<value>.*))?$)$")
 
 
@@ -245,7 +252,21 @@ def example_view(ex):
     for text, _ in ex["lines"]:
         m = EXAMPLE_LINE.match(text)
         if m.group("given"):
-            given.append(m.group("given")[len("given"):].strip())
+            g = m.group("given")[len("given"):].strip()
+            if g.startswith("recorder "):
+                notes.append(f"The tests run this example with {g.split()[1]} recorded instead of called.")
+            elif g.startswith("handle "):
+                given.append(f"{g.split()[1]} = the handle of a window (here the publication's)")
+            elif g == "windows":
+                given.append("the publication's windows are open")
+            else:
+                given.append(g)
+        elif m.group("dialog"):
+            writes.append("(the user presses OK)" if m.group("dialog") == "ok" else "(the user presses Cancel)")
+        elif m.group("called"):
+            writes.append("system call: " + m.group("called"))
+        elif m.group("any"):
+            writes.append("...")
         elif m.group("run"):
             script.append(m.group("run").strip())
         elif m.group("notrun"):
@@ -260,6 +281,7 @@ def example_view(ex):
         else:
             op = m.group("op")
             value = m.group("value") or ""
+            value = re.sub(r"\{system (\d+)\}", r"<the system's message for error \1>", value)
             writes.append(f"{m.group('var')} = {value}" if op == "=" else f"{m.group('var')} matches {value}")
     return given, script, writes, notes
 
