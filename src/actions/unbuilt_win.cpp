@@ -65,9 +65,5 @@ OV_NOT_BUILT(ovWindowButtons)
 OV_NOT_BUILT(ovClickMouse)
 OV_NOT_BUILT(ovGetMousePos)
 OV_NOT_BUILT(ovSetMousePos)
-OV_NOT_BUILT(ovNbpName)
-OV_NOT_BUILT(ovNbpHint)
-OV_NOT_BUILT(ovNbpAuthor)
-OV_NOT_BUILT(ovNbpActions)
 
 }  // namespace ov
