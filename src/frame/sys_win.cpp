@@ -319,6 +319,13 @@ bool ExclusiveFile::create_always(const char* path) {
     return handle_ != nullptr;
 }
 
+bool ExclusiveFile::open_always(const char* path, bool* created) {
+    handle_ = keep_handle(
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    *created = handle_ && GetLastError() != ERROR_ALREADY_EXISTS;
+    return handle_ != nullptr;
+}
+
 std::uint64_t ExclusiveFile::size() const {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle_, &size)) throw_last_error();
@@ -348,10 +355,6 @@ void ExclusiveFile::write(const char* from, std::size_t n) {
     }
 }
 
-void ExclusiveFile::truncate() {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) throw_last_error();
-}
 // --- end of services for the variable and encoding actions -----------------------------
 
 }  // namespace ov::sys

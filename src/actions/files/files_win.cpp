@@ -31,14 +31,16 @@ constexpr std::size_t kWipePattern = 1025;
 // on disk are the pattern repeated from offset 0, as if it were written 1025 bytes at a time.
 constexpr std::size_t kWipeCopiesPerWrite = 4096;
 
-void wipe_pass(HANDLE file, std::vector<std::uint8_t>& chunk) {
+// One pass over the whole file; the error code of the first call that failed, 0 when all
+// did. A write that takes fewer bytes than it was given counts as failed too.
+DWORD wipe_pass(HANDLE file, std::vector<std::uint8_t>& chunk) {
     std::uint8_t pattern[kWipePattern];
     for (std::uint8_t& b : pattern) b = static_cast<std::uint8_t>(random_pick(256));
 
     LARGE_INTEGER size{};
-    GetFileSizeEx(file, &size);
+    if (!GetFileSizeEx(file, &size)) return GetLastError();
     LARGE_INTEGER start{};
-    SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return GetLastError();
 
     auto left = static_cast<std::uint64_t>(size.QuadPart);
     bool filled = false;
@@ -53,11 +55,12 @@ void wipe_pass(HANDLE file, std::vector<std::uint8_t>& chunk) {
         }
         DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(left, chunk.size()));
         DWORD put = 0;
-        // The outcome of a write is not examined: the pass goes on to the file's end.
-        WriteFile(file, chunk.data(), want, &put, nullptr);
+        if (!WriteFile(file, chunk.data(), want, &put, nullptr)) return GetLastError();
+        if (put != want) return ERROR_WRITE_FAULT;
         left -= want;
     }
-    FlushFileBuffers(file);
+    if (!FlushFileBuffers(file)) return GetLastError();
+    return ERROR_SUCCESS;
 }
 
 // --- late-bound automation ------------------------------------------------------------
@@ -184,11 +187,14 @@ bool ovWipeFile(Call& c) {
         if (!file) throw Failure(cannot_open_message(path, GetLastError()));
         sys::require_disk_file(file.get(), path);  // never write patterns to a device
         std::vector<std::uint8_t> chunk;
-        for (int pass = 0; pass < 3 * (count + 1); ++pass) wipe_pass(file.get(), chunk);
+        DWORD failure = ERROR_SUCCESS;
+        for (int pass = 0; pass < 3 * (count + 1) && failure == ERROR_SUCCESS; ++pass)
+            failure = wipe_pass(file.get(), chunk);
         file.reset();
-        // The file goes even when its bytes could not all be written; a failed delete is not
-        // reported either.
-        DeleteFileA(path);
+        // The file goes even when its bytes could not all be written, but the author is told:
+        // the data may still be on the disk, or the file still there.
+        if (!DeleteFileA(path) && failure == ERROR_SUCCESS) failure = GetLastError();
+        if (failure != ERROR_SUCCESS) return c.fail_system(failure);
     }
     c.set(2, "True");
     return true;
@@ -209,13 +215,25 @@ bool ovFileOperation(Call& c) {
     std::optional<unsigned> op = file_operation_code(c.arg(0));
     if (!op) return c.fail_invalid();
 
-    std::string from = double_nul_list(c.arg(1));
-    std::string to = double_nul_list(c.arg(2));
+    // A blank item reaches the shell as the current directory, which a delete takes whole and
+    // a copy or move fills: such source items are dropped, and a list left without a path is
+    // invalid. Destinations pair with sources by position, so a blank one is refused, not
+    // dropped; copy, move and rename need one. A delete has no use for its destination.
+    std::string from = *shell_path_list(c.arg(1), false);
+    if (from.empty()) return c.fail_invalid();
+    std::string to;
+    if (*op == FO_DELETE) {
+        to = double_nul_list(c.arg(2));
+    } else {
+        std::optional<std::string> list = shell_path_list(c.arg(2), true);
+        if (!list || list->empty()) return c.fail_invalid();
+        to = std::move(*list);
+    }
     SHFILEOPSTRUCTA record;
     std::memset(&record, 0, sizeof record);
     record.hwnd = GetActiveWindow();
     record.wFunc = *op;
-    record.pFrom = from.empty() ? nullptr : from.c_str();
+    record.pFrom = from.c_str();
     record.pTo = to.empty() ? nullptr : to.c_str();
     record.fFlags = file_operation_flags(c.arg(4));
     record.lpszProgressTitle = c.c_str(3);

@@ -103,10 +103,22 @@ bool ovBase64EncodeFile(Call& c) {
 
 bool ovBase64DecodeFile(Call& c) {
     const char* path = c.c_str(1);
+    std::string_view input = c.arg(0);
+    // The whole text is checked before the target is cut back, so that an invalid text
+    // leaves it byte for byte as it was; a target that cannot be created is still the
+    // failure reported first.
+    if (!coding::base64_valid(input)) {
+        bool created = false;
+        {
+            sys::ExclusiveFile target;
+            if (!target.open_always(path, &created)) throw_file_failure(MsgCannotCreateFile, path);
+        }
+        if (created) sys::delete_file(path);
+        return c.fail_invalid();
+    }
     sys::ExclusiveFile file;
     if (!file.create_always(path)) throw_file_failure(MsgCannotCreateFile, path);
 
-    std::string_view input = c.arg(0);
     try {
         // Decoded in slices, so that the bytes never exist whole in memory.
         constexpr std::size_t kSlice = 1u << 20;
@@ -115,11 +127,6 @@ bool ovBase64DecodeFile(Call& c) {
         std::size_t pos = 0;
         while (pos < input.size()) {
             coding::Base64Step step = coding::base64_decode_some(input, pos, slice.data(), slice.size());
-            if (!step.valid) {
-                // What was written of an invalid text goes: the file is left empty.
-                file.truncate();
-                return c.fail_invalid();
-            }
             file.write(slice.data(), step.written);
         }
     } catch (const Failure& e) {
