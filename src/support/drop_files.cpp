@@ -28,22 +28,22 @@ std::vector<std::uint8_t> build(const std::vector<std::string_view>& paths) {
     return block;
 }
 
-bool list_fits(const std::uint8_t* block, std::size_t size) {
-    if (!block || size < kHeaderLength) return false;
+std::optional<std::size_t> path_count(const std::uint8_t* block, std::size_t size) {
+    if (!block || size < kHeaderLength) return std::nullopt;
     const std::uint32_t offset = read32(block);
     const bool wide = read32(block + 16) != 0;
     const std::size_t unit = wide ? 2 : 1;
     std::size_t at = offset;
     // Each path up to its NUL; a NUL where a path would start ends the list.
-    for (;;) {
-        std::size_t start = at;
+    for (std::size_t count = 0;; ++count) {
+        const std::size_t start = at;
         for (;;) {
-            if (at > size || size - at < unit) return false;
-            bool nul = block[at] == 0 && (!wide || block[at + 1] == 0);
+            if (at > size || size - at < unit) return std::nullopt;
+            const bool nul = block[at] == 0 && (!wide || block[at + 1] == 0);
             at += unit;
             if (nul) break;
         }
-        if (at - start == unit) return true;
+        if (at - start == unit) return count;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -17,8 +18,9 @@ inline constexpr std::size_t kHeaderLength = 20;
 // then two more NULs (20 + the sum of path length + 1, + 2 bytes).
 std::vector<std::uint8_t> build(const std::vector<std::string_view>& paths);
 
-// Whether the `size` bytes of a block hold its whole header and a list, of 8-bit or of
-// 16-bit characters as the header says, whose closing empty path lies within them.
-bool list_fits(const std::uint8_t* block, std::size_t size);
+// The number of paths in a block of `size` bytes, when they hold its whole header and a list
+// (of 8-bit or of 16-bit characters, as the header says) whose closing empty path lies
+// within them; nothing otherwise.
+std::optional<std::size_t> path_count(const std::uint8_t* block, std::size_t size);
 
 }  // namespace ov::drop

@@ -27,7 +27,7 @@ Bytes with(Bytes b, const std::string& tail) {
     return b;
 }
 
-bool fits(const Bytes& b) { return ov::drop::list_fits(b.data(), b.size()); }
+std::optional<std::size_t> count(const Bytes& b) { return ov::drop::path_count(b.data(), b.size()); }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ TEST(DropFiles, TheBlockByteForByte) {
     EXPECT_EQ(block, expected);
     // The list ends in three NULs in a row.
     EXPECT_EQ(std::string(block.end() - 3, block.end()), std::string(3, '\0'));
-    EXPECT_TRUE(fits(block));
+    EXPECT_EQ(count(block), 2u);
 }
 
 TEST(DropFiles, DuplicatesAndHighBytesAsGiven) {
@@ -51,27 +51,27 @@ TEST(DropFiles, ForeignBlocksAreCheckedBeforeTheyAreRead) {
     struct Row {
         const char* name;
         Bytes block;
-        bool fits;
+        std::optional<std::size_t> paths;
     };
     const Row rows[] = {
-        {"one path", with(header(20, false), std::string("a\0\0", 3)), true},
-        {"an empty list", with(header(20, false), std::string("\0", 1)), true},
-        {"an empty list, 16-bit", with(header(20, true), std::string("\0\0", 2)), true},
-        {"two 16-bit paths", with(header(20, true), std::string("a\0b\0\0\0c\0\0\0\0\0", 12)), true},
-        {"a list after a gap", with(header(24, false), std::string("\xFF\xFF\xFF\xFFz\0\0", 7)), true},
-        {"the header alone", header(20, false), false},
-        {"shorter than the header", Bytes(19, 0), false},
-        {"a path without its NUL", with(header(20, false), "abc"), false},
-        {"a path without the closing empty path", with(header(20, false), std::string("abc\0", 4)), false},
-        {"a 16-bit list cut in a character", with(header(20, true), std::string("a\0\0", 3)), false},
-        {"8-bit NULs that are no 16-bit NUL", with(header(20, true), std::string("a\0\0b\0", 5)), false},
-        {"an offset past the block", with(header(4000, false), std::string("\0\0", 2)), false},
-        {"an offset of all ones", with(header(0xFFFFFFFFu, false), std::string("\0\0", 2)), false},
-        {"an offset at the block's end", with(header(22, false), std::string("\0\0", 2)), false},
+        {"one path", with(header(20, false), std::string("a\0\0", 3)), 1},
+        {"an empty list", with(header(20, false), std::string("\0", 1)), 0},
+        {"an empty list, 16-bit", with(header(20, true), std::string("\0\0", 2)), 0},
+        {"two 16-bit paths", with(header(20, true), std::string("a\0b\0\0\0c\0\0\0\0\0", 12)), 2},
+        {"a list after a gap", with(header(24, false), std::string("\xFF\xFF\xFF\xFFz\0\0", 7)), 1},
+        {"the header alone", header(20, false), std::nullopt},
+        {"shorter than the header", Bytes(19, 0), std::nullopt},
+        {"a path without its NUL", with(header(20, false), "abc"), std::nullopt},
+        {"a path without the closing empty path", with(header(20, false), std::string("abc\0", 4)), std::nullopt},
+        {"a 16-bit list cut in a character", with(header(20, true), std::string("a\0\0", 3)), std::nullopt},
+        {"8-bit NULs that are no 16-bit NUL", with(header(20, true), std::string("a\0\0b\0", 5)), std::nullopt},
+        {"an offset past the block", with(header(4000, false), std::string("\0\0", 2)), std::nullopt},
+        {"an offset of all ones", with(header(0xFFFFFFFFu, false), std::string("\0\0", 2)), std::nullopt},
+        {"an offset at the block's end", with(header(22, false), std::string("\0\0", 2)), std::nullopt},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(fits(r.block), r.fits);
+        EXPECT_EQ(count(r.block), r.paths);
     }
-    EXPECT_FALSE(ov::drop::list_fits(nullptr, 100));
+    EXPECT_EQ(ov::drop::path_count(nullptr, 100), std::nullopt);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,27 @@ constexpr UINT kBlockFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE;  // 
 
 [[noreturn]] void throw_cannot_open_clipboard() { throw Failure(message(MsgCannotOpenClipboard)); }
 
+// The clipboard is opened on behalf of a hidden window of the module's own, as for any
+// program with windows: a clipboard opened without a window and then emptied has no owner,
+// and placing data on it may fail.
+unique_hwnd clipboard_window() {
+    return unique_hwnd(
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module_instance(), nullptr));
+}
+
 // The paths of a file-list block another program placed; none when its list does not end
-// within the block (the shell's reader would run past it).
+// within the block (the shell's reader would run past it). The shell reads each path, so
+// that a list of 16-bit characters comes back in the ANSI code page.
 std::vector<std::string> paths_of(HANDLE block) {
     std::vector<std::string> paths;
+    std::optional<std::size_t> count;
     {
         global_lock bytes(block);
-        if (!bytes || !drop::list_fits(bytes.as<std::uint8_t>(), GlobalSize(block))) return paths;
+        if (bytes) count = drop::path_count(bytes.as<std::uint8_t>(), GlobalSize(block));
     }
+    if (!count) return paths;
     HDROP drop = static_cast<HDROP>(block);
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
+    for (UINT i = 0; i < *count; ++i) {
         // Each path whole, however long: its length first.
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
         std::string path(length + 1, '\0');
@@ -66,9 +77,7 @@ bool ovFilesToClipboard(Call& c) {
         std::memcpy(bytes.get(), list.data(), list.size());
     }
 
-    // Opened on behalf of a hidden window of the module's own: a clipboard opened without a
-    // window and then emptied has no owner, and placing data on it may fail.
-    unique_hwnd owner(CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module_instance(), nullptr));
+    unique_hwnd owner = clipboard_window();
     DWORD failure = 0;
     {
         clipboard_session clipboard(owner.get());
@@ -89,7 +98,8 @@ bool ovFilesFromClipboard(Call& c) {
     if (!IsClipboardFormatAvailable(CF_HDROP)) return true;
     std::vector<std::string> paths;
     {
-        clipboard_session clipboard;
+        unique_hwnd owner = clipboard_window();
+        clipboard_session clipboard(owner.get());
         if (!clipboard) throw_cannot_open_clipboard();
         if (HANDLE block = GetClipboardData(CF_HDROP)) paths = paths_of(block);
     }
