@@ -184,7 +184,7 @@ bool ovWipeFile(Call& c) {
         random_reseed();
         unique_file file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) throw Failure(cannot_open_message(path, GetLastError()));
+        if (!file) throw_file_failure(MsgCannotOpenFile, path);
         sys::require_disk_file(file.get(), path);  // never write patterns to a device
         std::vector<std::uint8_t> chunk;
         DWORD failure = ERROR_SUCCESS;
