@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "call.h"
-#include "actions/dates/datetime.h"
+#include "support/datetime.h"
 #include "support/bitmap_file_win.h"
 #include "support/icon_file_win.h"
 #include "support/unique_handle.h"
