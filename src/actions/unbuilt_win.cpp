@@ -3,11 +3,6 @@
 
 namespace ov {
 
-OV_NOT_BUILT(ovHidePublication)
-OV_NOT_BUILT(ovShowPublication)
-OV_NOT_BUILT(ovHideFromTaskbar)
-OV_NOT_BUILT(ovShowOnTaskbar)
-OV_NOT_BUILT(ovPublicationParent)
 OV_NOT_BUILT(ovOpenHelpToc)
 OV_NOT_BUILT(ovOpenHelpIndex)
 OV_NOT_BUILT(ovOpenHelpSearch)
@@ -41,17 +36,6 @@ OV_NOT_BUILT(ovKillProgram)
 OV_NOT_BUILT(ovRefreshDesktop)
 OV_NOT_BUILT(ovMonitorOff)
 OV_NOT_BUILT(ovMonitorOn)
-OV_NOT_BUILT(ovDriveType)
-OV_NOT_BUILT(ovDriveProductId)
-OV_NOT_BUILT(ovDriveVendorId)
-OV_NOT_BUILT(ovDriveSerialNumber)
-OV_NOT_BUILT(ovSystemDrives)
-OV_NOT_BUILT(ovFilesToClipboard)
-OV_NOT_BUILT(ovFilesFromClipboard)
 OV_NOT_BUILT(ovIsHostAlive)
-OV_NOT_BUILT(ovNbpName)
-OV_NOT_BUILT(ovNbpHint)
-OV_NOT_BUILT(ovNbpAuthor)
-OV_NOT_BUILT(ovNbpActions)
 
 }  // namespace ov

@@ -30,6 +30,11 @@ std::string file_message(unsigned id, const char* path, std::uint32_t code) {
     return format2(sys::load_string(id), sys::full_path(path), failure_reason(code));
 }
 
+void throw_file_failure(unsigned message_id, const char* path) {
+    std::uint32_t code = sys::last_error();
+    throw Failure(file_message(message_id, path, code));
+}
+
 std::string message(unsigned id) { return sys::load_string(id); }
 std::string message(unsigned id, std::string_view arg) { return format1(sys::load_string(id), arg); }
 

@@ -75,6 +75,8 @@ std::string format2(std::string_view pattern, std::string_view a, std::string_vi
 // A message whose first %s is the path made absolute and whose second is the system's text
 // for the error code ("Cannot open file "%s". %s").
 std::string file_message(unsigned id, const char* path, std::uint32_t code);
+// Ends the action with that file message for the thread's last error, read first thing.
+[[noreturn]] void throw_file_failure(unsigned message_id, const char* path);
 std::string message(unsigned id);
 std::string message(unsigned id, std::string_view arg);
 // The reason a failure report gives for a system error code: the system's text for it, but

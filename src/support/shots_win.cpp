@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "call.h"
+#include "string_ids.h"
 #include "support/bitmap_file_win.h"
 #include "support/file_io_win.h"
 #include "support/unique_handle.h"
@@ -53,20 +54,20 @@ void save_picture_file(const char* path, HBITMAP bitmap, int bits_per_pixel) {
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!existing) {
             const DWORD code = GetLastError();
-            if (code != ERROR_FILE_NOT_FOUND) throw Failure(cannot_create_message(path, code));
+            if (code != ERROR_FILE_NOT_FOUND) throw Failure(file_message(MsgCannotCreateFile, path, code));
         }
     }
     const std::string folder(full, name);
     char temporary[MAX_PATH];
-    if (!GetTempFileNameA(folder.c_str(), "~ov", 0, temporary)) throw Failure(cannot_create_message(path, GetLastError()));
+    if (!GetTempFileNameA(folder.c_str(), "~ov", 0, temporary)) throw_file_failure(MsgCannotCreateFile, path);
     scope_exit remove([&] { DeleteFileA(temporary); });
     {
         unique_file f(CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!f) throw Failure(cannot_create_message(path, GetLastError()));
+        if (!f) throw_file_failure(MsgCannotCreateFile, path);
         sys::write_all(f.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         if (!CloseHandle(f.release())) throw_last_error();
     }
-    if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) throw Failure(cannot_create_message(path, GetLastError()));
+    if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) throw_file_failure(MsgCannotCreateFile, path);
     remove.release();
 }
 

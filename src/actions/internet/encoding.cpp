@@ -14,17 +14,6 @@
 
 namespace ov {
 
-namespace {
-
-// The message of an open or create failure: the full path, then the system's text for the
-// error the failed call left.
-[[noreturn]] void throw_file_failure(unsigned message_id, const char* path) {
-    std::uint32_t code = sys::last_error();
-    throw Failure(file_message(message_id, path, code));
-}
-
-}  // namespace
-
 bool ovUrlEncode(Call& c) {
     c.set(1, coding::url_encode(c.arg(0)));
     return true;
