@@ -42,13 +42,6 @@ OV_NOT_BUILT(ovRefreshDesktop)
 OV_NOT_BUILT(ovScreenAreaShot)
 OV_NOT_BUILT(ovMonitorOff)
 OV_NOT_BUILT(ovMonitorOn)
-OV_NOT_BUILT(ovDriveType)
-OV_NOT_BUILT(ovDriveProductId)
-OV_NOT_BUILT(ovDriveVendorId)
-OV_NOT_BUILT(ovDriveSerialNumber)
-OV_NOT_BUILT(ovSystemDrives)
-OV_NOT_BUILT(ovFilesToClipboard)
-OV_NOT_BUILT(ovFilesFromClipboard)
 OV_NOT_BUILT(ovIsHostAlive)
 
 }  // namespace ov
