@@ -296,7 +296,9 @@ def markdown(headings, entries):
            "hexadecimal written `$FF`, `0xFF` or `xFF`); a *variable* parameter names the publication "
            "variable that receives a result (write its name, e.g. `Result` or `[Result]`). Yes/no "
            "answers are `True` and `False`. A failing action writes its message into `LastError` "
-           "first, then `False` into its result variable, and answers 0. In the examples `[Folder]` "
+           "first, then `False` into its result variable, and answers 0; where an entry says an action "
+           "*ends* with a message, that message is all it writes (into `LastError`) and it answers 0. "
+           "In the examples `[Folder]` "
            "stands for a working folder of the publication, and `[Plugins]` for a folder that holds "
            "another plug-in module, `fx_host.nbr`.", "", "## Index", ""]
     for h in headings:
