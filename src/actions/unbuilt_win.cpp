@@ -3,11 +3,6 @@
 
 namespace ov {
 
-OV_NOT_BUILT(ovHidePublication)
-OV_NOT_BUILT(ovShowPublication)
-OV_NOT_BUILT(ovHideFromTaskbar)
-OV_NOT_BUILT(ovShowOnTaskbar)
-OV_NOT_BUILT(ovPublicationParent)
 OV_NOT_BUILT(ovOpenHelpToc)
 OV_NOT_BUILT(ovOpenHelpIndex)
 OV_NOT_BUILT(ovOpenHelpSearch)
