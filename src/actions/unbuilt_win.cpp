@@ -34,7 +34,6 @@ OV_NOT_BUILT(ovAddShortcut)
 OV_NOT_BUILT(ovGetShortcut)
 OV_NOT_BUILT(ovKillProgram)
 OV_NOT_BUILT(ovRefreshDesktop)
-OV_NOT_BUILT(ovScreenAreaShot)
 OV_NOT_BUILT(ovMonitorOff)
 OV_NOT_BUILT(ovMonitorOn)
 
