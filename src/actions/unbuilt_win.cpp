@@ -31,6 +31,5 @@ OV_NOT_BUILT(ovKillProgram)
 OV_NOT_BUILT(ovRefreshDesktop)
 OV_NOT_BUILT(ovMonitorOff)
 OV_NOT_BUILT(ovMonitorOn)
-OV_NOT_BUILT(ovIsHostAlive)
 
 }  // namespace ov
