@@ -82,19 +82,16 @@ std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpre
 
 // The modules loaded in this process now. LoadLibrary hands back one of these when the path
 // resolves to a module already loaded, and then runs none of its code: comparing its answer
-// with this list is exactly the loader's own view of "the same module".
+// with this list is exactly the loader's own view of "the same module". Without the list
+// nothing is loaded (a module in use must never be registered again).
 std::vector<HMODULE> loaded_modules() {
-    std::vector<HMODULE> modules;
-    unique_handle snapshot;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        HANDLE h = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
-        if (h != INVALID_HANDLE_VALUE) {
-            snapshot.reset(h);
-            break;
-        }
-        if (GetLastError() != ERROR_BAD_LENGTH) break;
+    unique_snapshot snapshot;
+    for (int attempt = 0; attempt < 5 && !snapshot; ++attempt) {
+        snapshot.reset(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0));
+        if (!snapshot && GetLastError() != ERROR_BAD_LENGTH) break;
     }
-    if (!snapshot) return modules;
+    if (!snapshot) throw Failure(failure_reason(GetLastError()));
+    std::vector<HMODULE> modules;
     MODULEENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Module32First(snapshot.get(), &entry); more; more = Module32Next(snapshot.get(), &entry))
