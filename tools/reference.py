@@ -41,7 +41,8 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
   A value {system N} stands for the system's message for error code N.
 
 In examples, [Folder] is the example's own working folder (full path, no trailing backslash);
-it is also the current directory. [Plugins] is a folder that holds the small plug-in fx_host.nbr.
+it is also the current directory. [Plugins] is a folder that holds the small plug-in fx_host.nbr,
+[Help] one that holds the small compiled help file help.chm.
 """
 import html
 import os
@@ -296,9 +297,12 @@ def markdown(headings, entries):
            "hexadecimal written `$FF`, `0xFF` or `xFF`); a *variable* parameter names the publication "
            "variable that receives a result (write its name, e.g. `Result` or `[Result]`). Yes/no "
            "answers are `True` and `False`. A failing action writes its message into `LastError` "
-           "first, then `False` into its result variable, and answers 0. In the examples `[Folder]` "
+           "first, then `False` into its result variable, and answers 0; where an entry says an action "
+           "*ends* with a message, that message is all it writes (into `LastError`) and it answers 0. "
+           "In the examples `[Folder]` "
            "stands for a working folder of the publication, and `[Plugins]` for a folder that holds "
-           "another plug-in module, `fx_host.nbr`.", "", "## Index", ""]
+           "another plug-in module, `fx_host.nbr`, `[Help]` for one that holds a compiled help file, "
+           "`help.chm`.", "", "## Index", ""]
     for h in headings:
         names = ", ".join(f"[{a['name']}](#{anchor(a['name'])})" for a in h["actions"])
         out.append(f"- **[{h['text']}](#{heading_anchor(h)})**: {names}")

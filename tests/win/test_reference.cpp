@@ -204,6 +204,7 @@ std::vector<std::string> run_example(const Example& ex) {
     nbhost::Host& host = loaded.host();
     host.set("Folder", folder);
     host.set("Plugins", windows_path(OV_PLUGIN_DIR));
+    host.set("Help", windows_path(OV_HELP_DIR));
     host.on_action = &remember_answer;
 
     std::vector<std::string> script;
