@@ -27,18 +27,26 @@ TNbpActions* g_filling = nullptr;
 std::string g_category;
 bool g_fill_failed = false;  // memory ran out inside the callback
 
+// Texts come from the other module: one it made up reads as empty rather than faulting
+// (lstrlenA answers 0 for memory it cannot read).
+std::string foreign_text(const char* p) {
+    if (!p) return std::string();
+    int n = lstrlenA(p);
+    return n > 0 ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+}
+
 void announce(const char* name, const char* hint, std::int32_t count) noexcept {
     if (!g_filling || g_fill_failed) return;
     try {
-        std::string n = name ? std::string(name, static_cast<std::size_t>(lstrlenA(name))) : std::string();
-        if (!hint || !*hint) {
-            g_category = n;
-            g_filling->headings.push_back(std::move(n));
+        std::string h = foreign_text(hint);
+        if (h.empty()) {
+            g_category = foreign_text(name);
+            g_filling->headings.push_back(g_category);
             return;
         }
         TNbpAction action;
-        action.name = std::move(n);
-        action.hint.assign(hint, static_cast<std::size_t>(lstrlenA(hint)));
+        action.name = foreign_text(name);
+        action.hint = std::move(h);
         action.category = g_category;
         action.parameter_count = count;
         g_filling->items.push_back(std::move(action));
@@ -104,14 +112,6 @@ void release_library(HMODULE module) {
     preserve_last_error keep;
     std::uint32_t arg = word(module);
     call_foreign(reinterpret_cast<const void*>(&FreeLibrary), Convention::stdcall, &arg, 1);
-}
-
-// A text the other module handed back; a pointer it made up reads as empty rather than
-// faulting (lstrlenA answers 0 for memory it cannot read).
-std::string foreign_text(const char* p) {
-    if (!p) return std::string();
-    int n = lstrlenA(p);
-    return n > 0 ? std::string(p, static_cast<std::size_t>(n)) : std::string();
 }
 
 // An identity out-parameter: a block of the host's kind (GlobalAlloc), so that a module that

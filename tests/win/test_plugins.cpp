@@ -299,6 +299,25 @@ TEST_F(Plugins, AFaultInTheRegistrationIsThatInspectionsFailure) {
     expect_host_intact(m_);
 }
 
+TEST_F(Plugins, TextsThatPointNowhereReadAsEmpty) {
+    SetEnvironmentVariableA("OV_FIXTURE_FAULT", "wild");
+    const std::string path = fixture_copy("fx_fault_register", ovtest::scratch_dir(), "wild");
+    EXPECT_EQ(m_.run("ovNbpActions", {path, "Act", "N", "S"}), 1);
+    Writes expected = {{"N", "0"},
+                       {"0Act0", "fxBeforeFault"}, {"0Act1", "Announced before the fault"}, {"0Act2", ""}, {"0Act3", "1"},
+                       {"1Act0", ""}, {"1Act1", "Wild name"}, {"1Act2", ""}, {"1Act3", "0"}};
+    // The wild heading is a heading without a name; the fixture's own catalogue follows.
+    Writes rest = fixture_actions();
+    for (std::size_t i = 1; i + 1 < rest.size(); ++i) {
+        std::string n = rest[i].first;
+        n[0] = static_cast<char>(n[0] + 2);
+        expected.emplace_back(n, rest[i].second);
+    }
+    expected.emplace_back("N", "6");
+    EXPECT_EQ(m_.writes(), expected);
+    expect_host_intact(m_);
+}
+
 TEST_F(Plugins, AFaultInTheIdentityIsThatInspectionsFailure) {
     SetEnvironmentVariableA("OV_FIXTURE_FAULT", "av");
     const std::string path = fixture_copy("fx_fault_identity", ovtest::scratch_dir(), "identity_av");
