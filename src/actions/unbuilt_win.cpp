@@ -3,11 +3,6 @@
 
 namespace ov {
 
-OV_NOT_BUILT(ovOpenHelpToc)
-OV_NOT_BUILT(ovOpenHelpIndex)
-OV_NOT_BUILT(ovOpenHelpSearch)
-OV_NOT_BUILT(ovOpenHelpTheme)
-OV_NOT_BUILT(ovCloseHelpFile)
 OV_NOT_BUILT(ovFontDialog)
 OV_NOT_BUILT(ovColorDialog)
 OV_NOT_BUILT(ovFolderDialog)
@@ -36,6 +31,5 @@ OV_NOT_BUILT(ovKillProgram)
 OV_NOT_BUILT(ovRefreshDesktop)
 OV_NOT_BUILT(ovMonitorOff)
 OV_NOT_BUILT(ovMonitorOn)
-OV_NOT_BUILT(ovIsHostAlive)
 
 }  // namespace ov
