@@ -46,10 +46,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load %s\n", argv[1]);
         return 2;
     }
-    auto init = reinterpret_cast<InitFn>(GetProcAddress(m, "nbInitPlugIn"));
-    auto reg = reinterpret_cast<RegisterFn>(GetProcAddress(m, "nbRegisterPlugIn"));
-    auto reg_script = reinterpret_cast<RegisterOneFn>(GetProcAddress(m, "nbRegisterScriptProcessor"));
-    auto exec = reinterpret_cast<ExecFn>(GetProcAddress(m, "nbExecAction"));
+    auto proc = [m](const char* name) { return reinterpret_cast<void*>(GetProcAddress(m, name)); };
+    auto init = reinterpret_cast<InitFn>(proc("nbInitPlugIn"));
+    auto reg = reinterpret_cast<RegisterFn>(proc("nbRegisterPlugIn"));
+    auto reg_script = reinterpret_cast<RegisterOneFn>(proc("nbRegisterScriptProcessor"));
+    auto exec = reinterpret_cast<ExecFn>(proc("nbExecAction"));
+    if (!init || !reg || !reg_script || !exec) {
+        std::fprintf(stderr, "%s is no plug-in\n", argv[1]);
+        return 2;
+    }
     char *t = nullptr, *p = nullptr, *h = nullptr;
     init(nullptr, &t, &p, &h);
     reg(reinterpret_cast<void*>(&cb_add_action), nullptr, reinterpret_cast<void*>(&cb_get_var),
