@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (p.patterns.find('\0') != std::string::npos) std::abort();
     }
 
-    for (bool explorer : {true, false})
-        for (const auto& path : ov::dialogs::selection_paths(raw, explorer))
+    for (std::size_t offset : {std::size_t{0}, size / 2, size, size + 1})
+        for (const auto& path : ov::dialogs::selection_paths(raw, offset))
             if (path.empty() || path.find('\0') != std::string::npos) std::abort();
 
     (void)ov::dialogs::file_dialog_flags(text, ov::dialogs::FileDialog::Open);

@@ -307,38 +307,30 @@ TEST(FilterList, ATrailByteIsNoSeparatorUnderADoubleByteCodePage) {
 
 // --- selections --------------------------------------------------------------------------
 
-TEST(Selection, ExplorerList) {
+TEST(Selection, TheByteBeforeTheFirstNameTellsTheListApart) {
     struct Row {
+        const char* what;
         std::string buffer;
+        std::size_t offset;
         std::vector<std::string> paths;
     } rows[] = {
-        {"C:\\dir\\one.txt\0\0"s, {"C:\\dir\\one.txt"}},
-        {"C:\\dir\0a.txt\0b.txt\0c d.txt\0\0"s, {"C:\\dir\\a.txt", "C:\\dir\\b.txt", "C:\\dir\\c d.txt"}},
-        {"C:\\\0a.txt\0b.txt\0\0"s, {"C:\\a.txt", "C:\\b.txt"}},    // the root keeps one backslash
-        {"\0\0"s, {}},
-        {""s, {}},
-        {"C:\\dir\0a.txt"s, {"C:\\dir\\a.txt"}},                      // no terminator at the end of the buffer
-        {"C:\\dir\0a.txt\0\0stale\0\0"s, {"C:\\dir\\a.txt"}},          // what follows the end is not read
+        {"one file", "C:\\dir\\one.txt\0\0"s, 7, {"C:\\dir\\one.txt"}},
+        {"one file, blanks in the path", "C:\\my dir\\a b.txt\0\0"s, 10, {"C:\\my dir\\a b.txt"}},
+        {"zero-separated", "C:\\dir\0a.txt\0b.txt\0c d.txt\0\0"s, 7,
+         {"C:\\dir\\a.txt", "C:\\dir\\b.txt", "C:\\dir\\c d.txt"}},
+        {"the root keeps one backslash", "C:\\\0a.txt\0b.txt\0\0"s, 4, {"C:\\a.txt", "C:\\b.txt"}},
+        {"what follows the end is not read", "C:\\dir\0a.txt\0\0stale\0\0"s, 7, {"C:\\dir\\a.txt"}},
+        {"no terminator at the end of the buffer", "C:\\dir\0a.txt"s, 7, {"C:\\dir\\a.txt"}},
+        {"blank-separated", "C:\\DIR A.TXT B.TXT\0junk"s, 7, {"C:\\DIR\\A.TXT", "C:\\DIR\\B.TXT"}},
+        {"blank-separated at the root", "C:\\ A.TXT\0"s, 4, {"C:\\A.TXT"}},
+        {"one short name, junk after it", "C:\\DIR\\ONE.TXT\0LD.TXT\0"s, 7, {"C:\\DIR\\ONE.TXT"}},
+        {"empty", "\0\0"s, 0, {}},
+        {"nothing", ""s, 0, {}},
+        {"an offset beyond the buffer", "C:\\a.txt\0"s, 500, {"C:\\a.txt"}},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(testing::PrintToString(r.buffer));
-        EXPECT_EQ(selection_paths(r.buffer, true), r.paths);
-    }
-}
-
-TEST(Selection, ClassicList) {
-    struct Row {
-        std::string buffer;
-        std::vector<std::string> paths;
-    } rows[] = {
-        {"C:\\DIR\\ONE.TXT\0"s, {"C:\\DIR\\ONE.TXT"}},
-        {"C:\\DIR A.TXT B.TXT\0junk"s, {"C:\\DIR\\A.TXT", "C:\\DIR\\B.TXT"}},
-        {"C:\\ A.TXT\0"s, {"C:\\A.TXT"}},
-        {"\0"s, {}},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(testing::PrintToString(r.buffer));
-        EXPECT_EQ(selection_paths(r.buffer, false), r.paths);
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(selection_paths(r.buffer, r.offset), r.paths);
     }
 }
 
@@ -353,7 +345,7 @@ TEST(Selection, ManyLongNames) {
         want.push_back("C:\\scratch\\" + name);
     }
     buffer += '\0';
-    EXPECT_EQ(selection_paths(buffer, true), want);
+    EXPECT_EQ(selection_paths(buffer, 11), want);
 }
 
 TEST(Bounded, CutsAtTheLimitOrTheFirstZero) {

@@ -54,9 +54,10 @@ std::vector<FilterPair> filter_pairs(std::string_view list) {
     return pairs;
 }
 
-std::vector<std::string> selection_paths(std::string_view buffer, bool explorer) {
+std::vector<std::string> selection_paths(std::string_view buffer, std::size_t name_offset) {
+    const char before = name_offset > 0 && name_offset <= buffer.size() ? buffer[name_offset - 1] : '\\';
     std::vector<std::string> items;
-    if (explorer) {
+    if (before == '\0') {
         std::size_t pos = 0;
         for (;;) {
             std::string_view item = next_item(buffer, pos);
@@ -65,6 +66,10 @@ std::vector<std::string> selection_paths(std::string_view buffer, bool explorer)
         }
     } else {
         std::string_view text = buffer.substr(0, buffer.find('\0'));
+        if (before != ' ') {
+            if (!text.empty()) items.emplace_back(text);
+            return items;
+        }
         std::size_t pos = 0;
         while (pos < text.size()) {
             std::size_t end = text.find(' ', pos);

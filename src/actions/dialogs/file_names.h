@@ -21,11 +21,12 @@ struct FilterPair {
 // empty) is the last one offered, with empty patterns.
 std::vector<FilterPair> filter_pairs(std::string_view list);
 
-// The full paths of a dialog's multiple selection. Explorer dialogs separate the items with
-// zero bytes and end with two: a lone item is the full path, otherwise the folder comes first
-// and the names follow. The classic dialog separates them with blanks (its names are short
-// ones, without blanks). `buffer` is the whole name buffer.
-std::vector<std::string> selection_paths(std::string_view buffer, bool explorer);
+// The full paths of a dialog's multiple selection, told apart by the byte before the first
+// name (`name_offset`, the dialog's nFileOffset): a zero byte separates the items of a list
+// that ends with two (the folder first, then the names); a blank separates them in the
+// classic dialog's list (its names are short ones, without blanks); anything else is a lone
+// full path. `buffer` is the whole name buffer.
+std::vector<std::string> selection_paths(std::string_view buffer, std::size_t name_offset);
 
 // The text up to its first zero byte, at most `limit` bytes: what fits in a buffer of
 // limit + 1 characters.
