@@ -74,6 +74,8 @@ bool file_dialog(Call& c, dialogs::FileDialog kind) {
     std::memcpy(names.data(), initial.data(), initial.size());
     const std::string filter = dialogs::filter_list(c.arg(kFilter));
     auto text_or_null = [&](int i) { return c.arg(i).empty() ? nullptr : c.c_str(i); };
+    // The dialog copies the folder into a path buffer of its own; a longer text names no folder.
+    const std::string folder(dialogs::bounded(c.arg(kInitialDir), MAX_PATH - 1));
 
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof dialog;
@@ -81,7 +83,7 @@ bool file_dialog(Call& c, dialogs::FileDialog kind) {
     dialog.nFilterIndex = static_cast<DWORD>(read_int(c.arg(kFilterIndex), 1));
     dialog.lpstrFile = names.data();
     dialog.nMaxFile = kNameBuffer;
-    dialog.lpstrInitialDir = text_or_null(kInitialDir);
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.lpstrTitle = text_or_null(kTitle);
     dialog.lpstrDefExt = text_or_null(kDefaultExt);
     dialog.Flags = flags.flags;

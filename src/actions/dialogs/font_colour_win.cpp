@@ -76,14 +76,21 @@ std::string face_of(const LOGFONTA& font) {
 }
 
 // The font a dialog starts from when the text describes none: 8 points in the system's
-// dialog face, no style, the window-text colour.
+// dialog face, no style, the window-text colour. The dialog font's name is often an alias
+// that no font list shows ("MS Shell Dlg"), so the face is the one that alias stands for.
 LOGFONTA default_font(std::int32_t pixels_per_inch) {
     LOGFONTA font{};
-    LOGFONTA gui{};
-    if (GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof gui, &gui) == sizeof gui) copy_face(font, face_of(gui));
     font.lfHeight = font::height_from_size(8, pixels_per_inch);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
+    HGDIOBJ gui = GetStockObject(DEFAULT_GUI_FONT);
+    window_dc screen(nullptr);
+    char face[LF_FACESIZE] = {};
+    if (gui && screen) {
+        select_object selected(screen.get(), gui);
+        GetTextFaceA(screen.get(), LF_FACESIZE, face);
+    }
+    copy_face(font, face);
     return font;
 }
 
