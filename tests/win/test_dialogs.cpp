@@ -62,6 +62,22 @@ POINT expected_origin(HWND dialog) {
                  m.top + ((m.bottom - m.top) - (r.bottom - r.top)) / 3};
 }
 
+// Presses OK and expects the dialog to close. A box the dialog opens instead (a file it
+// cannot find, ...) fails the test with what it says, and both are cancelled, so that a
+// test never waits on a dialog nobody answers.
+void confirm(HWND dialog) {
+    ovtest::post_ok(dialog);
+    if (ovtest::wait_closed(dialog, 5000)) return;
+    HWND box = ovtest::wait_for_window("#32770", 100, nullptr, {dialog});
+    ADD_FAILURE() << "the dialog stayed open" << (box ? ", saying: " + ovtest::static_texts(box) : std::string());
+    if (box) {
+        ovtest::post_cancel(box);
+        ovtest::post_ok(box);
+        ovtest::wait_closed(box, 2000);
+    }
+    ovtest::post_cancel(dialog);
+}
+
 class Dialogs : public testing::Test {
 protected:
     ovtest::Watchdog dog_{120};
@@ -123,7 +139,7 @@ TEST_F(FontDialog, OpensOnTheTextsFontAndOkWritesTheFiveVariablesInOrder) {
         POINT want = expected_origin(d);
         EXPECT_EQ(at.left, want.x);
         EXPECT_EQ(at.top, want.y);
-        ovtest::post_ok(d);
+        confirm(d);
     });
     EXPECT_EQ(r, 1);
     EXPECT_EQ(writes(), (Writes{{"F0", "255,0,0"}, {"F1", "Arial"}, {"F2", "12"}, {"F3", "Bold+Italic"},
@@ -182,7 +198,7 @@ TEST_F(FontDialog, TheUsersChoiceComesBack) {
         EXPECT_TRUE(ovtest::select_combo(d, kFontColour, "Blue"));
         EXPECT_TRUE(ovtest::select_combo(d, kFontScript, "Greek"));
         PostMessageA(GetDlgItem(d, kUnderline), BM_CLICK, 0, 0);
-        ovtest::post_ok(d);
+        confirm(d);
     });
     EXPECT_EQ(r, 1);
     EXPECT_EQ(writes(), (Writes{{"F0", "0,0,255"}, {"F1", "Liberation Serif"}, {"F2", "20"},
@@ -194,14 +210,14 @@ TEST_F(FontDialog, ColourAndScriptComeBackOnlyWhenTheUserChangedThem) {
     // colour stays as given, the character set is the new face's.
     std::int32_t r = run("ovFontDialog", {"Arial|11|10,20,30|", "F"}, [&](HWND d) {
         EXPECT_TRUE(ovtest::select_combo(d, kFontFace, "Liberation Mono"));
-        ovtest::post_ok(d);
+        confirm(d);
     });
     EXPECT_EQ(r, 1);
     EXPECT_EQ(writes(), (Writes{{"F0", "10,20,30"}, {"F1", "Liberation Mono"}, {"F2", "11"}, {"F3", ""},
                                 {"F4", "ANSI_CHARSET"}}));
 
     // The same face in other letters is no new face: the character set stays.
-    r = run("ovFontDialog", {"arial|11|10,20,30", "F"}, [&](HWND d) { ovtest::post_ok(d); });
+    r = run("ovFontDialog", {"arial|11|10,20,30", "F"}, [&](HWND d) { confirm(d); });
     EXPECT_EQ(r, 1);
     auto w = writes();
     ASSERT_EQ(w.size(), 5u);
@@ -271,7 +287,7 @@ TEST_F(ColourDialog, OpensOnTheColourFullyOpenAndOkWritesColourThenAllSixteenSlo
         POINT want = expected_origin(d);
         EXPECT_EQ(at.left, want.x);
         EXPECT_EQ(at.top, want.y);
-        ovtest::post_ok(d);
+        confirm(d);
     });
     EXPECT_EQ(r, 1);
     Writes want{{"C", "10,20,30"}};
@@ -299,7 +315,7 @@ TEST_F(ColourDialog, CustomColoursAreShownAndAddedToAndSlotIComesBackIntoBasePlu
         ovtest::set_item_text(d, kColourGreen, "2");
         ovtest::set_item_text(d, kColourBlue, "3");
         ovtest::post_command(d, kColourAdd);
-        ovtest::post_ok(d);
+        confirm(d);
     });
     EXPECT_EQ(r, 1);
     auto w = writes();
@@ -349,7 +365,7 @@ TEST_F(ColourDialog, InitialColourOptionsAndCancel) {
 
 TEST_F(ColourDialog, ABlankCustomColoursNameNeitherReadsNorWrites) {
     m_.host().set("0", "0000FF");
-    std::int32_t r = run("ovColorDialog", {"9,8,7", "", "", "C"}, [&](HWND d) { ovtest::post_ok(d); });
+    std::int32_t r = run("ovColorDialog", {"9,8,7", "", "", "C"}, [&](HWND d) { confirm(d); });
     EXPECT_EQ(r, 1);
     EXPECT_EQ(writes(), (Writes{{"C", "9,8,7"}}));
     EXPECT_TRUE(m_.host().events_of(nbhost::Event::GetVar).empty());
@@ -422,7 +438,7 @@ TEST_F(FolderDialog, TitleTreeAndTheChosenFolder) {
             EXPECT_EQ(ovtest::item_text(d, kFolderTitle), "Pick a folder");
             EXPECT_EQ(tree_root(d), row.tree_root);
             select_tree_item(d, row.click);
-            ovtest::post_ok(d);
+            confirm(d);
         });
         EXPECT_EQ(r, 1);
         auto w = writes();
@@ -509,8 +525,14 @@ std::vector<std::string> listed_files(HWND dialog) {
     return names;
 }
 
-// Types into the file name box (the Edit inside its combo box).
-void type_file_name(HWND dialog, const std::string& text) { SetWindowTextA(edit_of(dialog, kFileName), text.c_str()); }
+// Types into the file name box: the Edit inside the explorer dialog's combo box, or the
+// classic dialog's own edit box.
+void type_file_name(HWND dialog, const std::string& text) {
+    HWND box = edit_of(dialog, kFileName);
+    if (!box) box = GetDlgItem(dialog, edt1);
+    ASSERT_TRUE(box) << "no file name box";
+    SetWindowTextA(box, text.c_str());
+}
 
 TEST_F(FileDialogs, OpenShowsItsSettingsAndReturnsTheChosenFile) {
     const std::string dir = ovtest::scratch_dir();
@@ -528,7 +550,7 @@ TEST_F(FileDialogs, OpenShowsItsSettingsAndReturnsTheChosenFile) {
                              auto files = listed_files(d);
                              EXPECT_NE(std::find(files.begin(), files.end(), "second.log"), files.end());
                              type_file_name(d, "second.log");
-                             ovtest::post_ok(d);
+                             confirm(d);
                          });
     EXPECT_EQ(r, 1);
     EXPECT_EQ(writes(), (Writes{{"O", ovtest::full_path(dir + "\\second.log")}}));
@@ -550,29 +572,48 @@ TEST_F(FileDialogs, FilterIndexAndCancel) {
     }
 }
 
+// Selects the names in the classic dialog's file list, as clicks with Ctrl held do.
+void pick_in_classic_list(HWND dialog, const std::vector<std::string>& names) {
+    HWND list = GetDlgItem(dialog, lst1);
+    ASSERT_TRUE(list) << "no classic file list";
+    for (const auto& name : names) {
+        LRESULT at = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+        ASSERT_NE(at, LB_ERR) << name << " is not listed";
+        SendMessageA(list, LB_SETSEL, TRUE, at);
+    }
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(lst1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
 TEST_F(FileDialogs, MultipleSelectionWritesOneVariablePerFile) {
     const std::string dir = ovtest::scratch_dir();
     for (const char* name : {"a.txt", "b.txt", "c d.txt"}) ovtest::write_file(dir + "\\" + name, "x");
     struct Row {
         const char* action;
+        const char* words;
         const char* typed;
         std::vector<std::string> files;
     } rows[] = {
-        {"ovOpenFileDialog", "\"a.txt\" \"b.txt\" \"c d.txt\"", {"a.txt", "b.txt", "c d.txt"}},
-        {"ovOpenFileDialog", "b.txt", {"b.txt"}},
-        {"ovOpenImageDialog", "\"c d.txt\" \"a.txt\"", {"c d.txt", "a.txt"}},
+        {"ovOpenFileDialog", "", "\"a.txt\" \"b.txt\" \"c d.txt\"", {"a.txt", "b.txt", "c d.txt"}},
+        {"ovOpenFileDialog", "", "b.txt", {"b.txt"}},
+        {"ovOpenImageDialog", "", "\"c d.txt\" \"a.txt\"", {"c d.txt", "a.txt"}},
+        // The classic dialog: a name picked in its file list, and a lone name holding blanks.
+        // (Wine's classic dialog hands back only the name under the caret, never the list of
+        // names separated by blanks that Windows gives; the native tests read that list.)
+        {"ovOpenFileDialog", "ofOldStyleDialog", "", {"b.txt"}},
+        {"ovOpenFileDialog", "ofOldStyleDialog", "c d.txt", {"c d.txt"}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.action) + " " + row.typed);
+        SCOPED_TRACE(std::string(row.action) + " " + row.words + " " + row.typed);
         m_.host().set("O", "kept");
         for (int i = 0; i < 4; ++i) m_.host().set("O" + std::to_string(i), "old");
-        std::int32_t r = run(row.action, {"", "", "", "", dir, "", "ofAllowMultiSelect ofFileMustExist", "O"},
+        std::int32_t r = run(row.action,
+                             {"", "", "", "", dir, "", std::string("ofAllowMultiSelect ofFileMustExist ") + row.words, "O"},
                              [&](HWND d) {
-                                 type_file_name(d, row.typed);
-                                 ovtest::post_ok(d);
+                                 if (*row.typed) type_file_name(d, row.typed);
+                                 else pick_in_classic_list(d, row.files);
+                                 confirm(d);
                              });
         EXPECT_EQ(r, 1);
-        Writes want;
         std::set<std::string> got, expected;
         for (const auto& [name, value] : writes()) got.insert(name + "=" + value);
         for (std::size_t i = 0; i < row.files.size(); ++i)
@@ -603,7 +644,7 @@ TEST_F(FileDialogs, AMultipleSelectionOfManyLongNamesComesBackWhole) {
         SetFocus(list);
         SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all));
         Sleep(300);
-        ovtest::post_ok(d);
+        confirm(d);
     });
     EXPECT_EQ(r, 1);
     auto w = writes();
@@ -634,7 +675,7 @@ TEST_F(FileDialogs, SaveDialogsReturnOnePath) {
         m_.host().set("S0", "old");
         std::int32_t r = run(row.action, {"", row.ext, "", "", dir, "", "ofAllowMultiSelect", "S"}, [&](HWND d) {
             type_file_name(d, row.typed);
-            ovtest::post_ok(d);
+            confirm(d);
         });
         EXPECT_EQ(r, 1);
         EXPECT_EQ(writes(), (Writes{{"S", ovtest::full_path(dir + "\\" + row.want)}}));
