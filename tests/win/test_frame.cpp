@@ -1,6 +1,6 @@
 // The plug-in frame through the real exports: identity, registration, dispatch, reports.
-#include "import_patch.h"
 #include "ovtest.h"
+#include "recorder.h"
 
 #include <cstring>
 #include <regex>
@@ -25,29 +25,27 @@ TEST(Identity, InitReturnsThreeFreshGlobalBlocks) {
 }
 
 namespace {
-std::vector<HGLOBAL> g_freed;
-HGLOBAL WINAPI record_global_free(HGLOBAL block) {
-    g_freed.push_back(block);
-    return GlobalFree(block);
-}
+struct FreeTag {};
 }  // namespace
 
 TEST(Identity, InitFreesTheBlocksTheHostPassesIn) {
     Loaded m(false);
-    ovtest::ImportPatch patch(m.host().module(), "kernel32.dll", "GlobalFree", reinterpret_cast<void*>(&record_global_free));
-    ASSERT_TRUE(patch.ok());
+    ovtest::Recorder<FreeTag, HGLOBAL(HGLOBAL)> free_(m.host().module(), "kernel32.dll", "GlobalFree");
+    ASSERT_TRUE(free_.ok());
+    free_.answers([&](HGLOBAL block) { return free_.original()(block); });
     char* old[3];
     for (char*& b : old) {
         b = static_cast<char*>(GlobalAlloc(GMEM_FIXED, 64));
         std::strcpy(b, "junk");
     }
     char *title = old[0], *publisher = old[1], *hint = old[2];
-    g_freed.clear();
     m.host().nbInitPlugIn(nullptr, &title, &publisher, &hint);
     EXPECT_STREQ(title, "ovKit");
     EXPECT_STREQ(publisher, "Quillon");
     // Freed in the order they are replaced: hint, title, publisher.
-    EXPECT_EQ(g_freed, (std::vector<HGLOBAL>{old[2], old[0], old[1]}));
+    std::vector<HGLOBAL> freed;
+    for (const auto& call : free_.calls()) freed.push_back(std::get<0>(call));
+    EXPECT_EQ(freed, (std::vector<HGLOBAL>{old[2], old[0], old[1]}));
     for (char* b : {title, publisher, hint}) GlobalFree(b);
 }
 
@@ -149,6 +147,29 @@ TEST(Dispatch, GuidActionWritesAnUpperCaseRegistryGuid) {
         << g;
     m.host().exec(13, {"H"});
     EXPECT_NE(m.var("H"), g);
+}
+
+namespace {
+nbhost::Host::ExecFn g_real_exec = nullptr;
+const char* g_beyond = nullptr;
+std::int32_t __attribute__((regparm(3), stdcall)) peek_exec(std::int32_t number, const char* const* params) {
+    g_beyond = params[1];  // ovCreateGuid takes one parameter
+    return g_real_exec(number, params);
+}
+}  // namespace
+
+TEST(Dispatch, TheStandInHostsArrayEndsWithAPointerThatFaults) {
+    // So that a module reading past its parameters fails there and then, not on a null it
+    // could mistake for an empty text.
+    Loaded m;
+    g_real_exec = m.host().nbExecAction;
+    m.host().nbExecAction = &peek_exec;
+    EXPECT_EQ(m.host().exec(13, {"G"}), 1);
+    m.host().nbExecAction = g_real_exec;
+    ASSERT_EQ(g_beyond, nbhost::Host::past_the_end());
+    MEMORY_BASIC_INFORMATION info{};
+    ASSERT_EQ(VirtualQuery(g_beyond, &info, sizeof info), sizeof info);
+    EXPECT_EQ(info.State, static_cast<DWORD>(MEM_RESERVE));  // no page behind it: any access faults
 }
 
 TEST(Dispatch, MessageEntryPointDoesNothing) {

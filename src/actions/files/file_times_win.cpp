@@ -7,14 +7,13 @@
 #include <cstring>
 
 #include "call.h"
-#include "actions/dates/datetime.h"
+#include "support/datetime.h"
 #include "support/bitmap_file_win.h"
 #include "support/icon_file_win.h"
+#include "support/module_win.h"
 #include "support/unique_handle.h"
-#include "sys.h"
+#include "support/win_error.h"
 #include "text.h"
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace ov {
 
@@ -55,7 +54,7 @@ bool ovGetFileIcon(Call& c) {
     std::string_view path = c.arg(0);
     std::memcpy(buffer, path.data(), std::min<std::size_t>(path.size(), sizeof buffer - 1));
     WORD index = 0;
-    unique_hicon icon(ExtractAssociatedIconA(reinterpret_cast<HINSTANCE>(&__ImageBase), buffer, &index));
+    unique_hicon icon(ExtractAssociatedIconA(module_instance(), buffer, &index));
     if (!icon) return c.fail_last_error();
     save_icon_file(c.c_str(1), icon.get());
     c.set(2, "True");
@@ -66,12 +65,12 @@ bool ovIcoFileToBmp(Call& c) {
     if (!file_exists(c.c_str(0))) return c.fail_invalid();
     LoadedIcon icon = load_icon_file(c.c_str(0));
 
-    window_dc screen(nullptr, GetDC(nullptr));
-    if (!screen) throw Failure(sys::system_message(GetLastError()));
+    window_dc screen(nullptr);
+    if (!screen) throw_last_error();
     // A bitmap in the display's own format, white where the icon is transparent.
     unique_hbitmap picture(CreateCompatibleBitmap(screen.get(), icon.width, icon.height));
     unique_hdc canvas(CreateCompatibleDC(screen.get()));
-    if (!picture || !canvas) throw Failure(sys::system_message(GetLastError()));
+    if (!picture || !canvas) throw_last_error();
     {
         select_object chosen(canvas.get(), picture.get());
         RECT all{0, 0, icon.width, icon.height};

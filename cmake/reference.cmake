@@ -1,0 +1,60 @@
+# The author's reference: docs/reference.md (committed), the single-file HTML page and the
+# list of examples the Windows tests run, all from catalogue.def and src/frame/reference/.
+# The build fails when an entry is missing, names no action, disagrees with the catalogue's
+# parameters, or when the committed docs/reference.md is not what the entries give.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB OV_REFERENCE_ENTRIES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/frame/reference/*.ref)
+set(OV_REFERENCE_DIR ${CMAKE_BINARY_DIR}/reference)
+set(OV_REFERENCE_HTML ${OV_REFERENCE_DIR}/ovKitR-reference.html)
+set(OV_REFERENCE_EXAMPLES ${OV_REFERENCE_DIR}/examples.txt)
+add_custom_command(
+  OUTPUT ${OV_REFERENCE_HTML} ${OV_REFERENCE_EXAMPLES} ${OV_REFERENCE_DIR}/reference.md
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/reference.py build
+          --md ${OV_REFERENCE_DIR}/reference.md --html ${OV_REFERENCE_HTML} --examples ${OV_REFERENCE_EXAMPLES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/reference.py ${CMAKE_SOURCE_DIR}/src/frame/catalogue.def
+          ${OV_REFERENCE_ENTRIES} ${CMAKE_SOURCE_DIR}/docs/reference.md
+  COMMENT "Checking and building the author's reference"
+  VERBATIM)
+add_custom_target(reference ALL DEPENDS ${OV_REFERENCE_HTML} ${OV_REFERENCE_EXAMPLES})
+
+# The Windows test that runs every example reads the list built here, and the list of
+# actions whose examples still wait for the action.
+if(TARGET test_reference)
+  target_compile_definitions(test_reference PRIVATE OV_REFERENCE_EXAMPLES="${OV_REFERENCE_EXAMPLES}"
+                             OV_PENDING_EXAMPLES="${CMAKE_SOURCE_DIR}/docs/pending-examples.txt"
+                             OV_PLUGIN_DIR="${OV_PLUGIN_FIXTURE_DIR}" OV_HELP_DIR="${OV_HELP_DIR}")
+  # The inspection examples read a small plug-in of the tests' own, the help examples its
+  # small compiled help file.
+  add_dependencies(test_reference reference fx_host fixture_help)
+endif()
+
+# The HTML page as a reader's browser shows it: headless Chromium loads it, every link must
+# reach an anchor of the page, and a screenshot must show the index and an entry drawn.
+if(WIN32)
+  add_test(NAME reference_page
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/check_reference_page.py
+                   ${OV_REFERENCE_HTML} ${OV_REFERENCE_DIR}/reference-page.png)
+  set_tests_properties(reference_page PROPERTIES TIMEOUT 300)
+endif()
+
+# The release package from what this build holds: named after the version resource, with
+# the module, the HTML page, the installation notes and the licence.
+if(WIN32)
+  add_test(NAME release_package
+           COMMAND bash -c "OV_PACKAGE_BUILT=1 tools/package.sh \"$0\" >/dev/null && python3 - \"$0\" <<'PY'
+import sys, zipfile, glob, re
+zips = glob.glob(sys.argv[1] + '/ovKitR-*.zip')
+assert len(zips) == 1, zips
+version = re.search(r'ovKitR-(.+)\\.zip$', zips[0]).group(1)
+names = sorted(zipfile.ZipFile(zips[0]).namelist())
+want = sorted(f'ovKitR-{version}/' + n for n in ['', 'INSTALL.txt', 'LICENSE.txt', 'ovKitR-reference.html', 'ovKitR.nbr'])
+assert names == want, names
+z = zipfile.ZipFile(zips[0])
+assert b'MIT License' in z.read(f'ovKitR-{version}/LICENSE.txt')
+assert z.read(f'ovKitR-{version}/ovKitR.nbr')[:2] == b'MZ'
+print('release package', zips[0], 'holds', len(names) - 1, 'files')
+PY" ${CMAKE_BINARY_DIR}/package
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(release_package PROPERTIES DEPENDS reference_page)
+  target_link_libraries(test_reference PRIVATE version)
+endif()
