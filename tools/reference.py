@@ -25,6 +25,7 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
       given file NAME = content   a file in the example's folder
       given subroutines = a\\r\\nb  the host's list of subroutines
       given windows               the publication's windows exist
+      given foreground            ... and its main window is in front
       > ovLeftStr "Hello" "2" "Result"      a host script line
       Result = He                 a variable write, in order (every write is listed)
       Result ~ ^He$               a write whose value matches an ECMAScript expression
@@ -261,6 +262,8 @@ def example_view(ex):
                 given.append(f"{g.split()[1]} = the handle of a window (here the publication's)")
             elif g == "windows":
                 given.append("the publication's windows are open")
+            elif g == "foreground":
+                given.append("the publication's window is in front")
             else:
                 given.append(g)
         elif m.group("dialog"):

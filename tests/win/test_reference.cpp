@@ -277,6 +277,13 @@ std::vector<std::string> run_example(const Example& ex) {
             std::string key = eq == std::string::npos ? rest : rest.substr(0, eq);
             std::string value = eq == std::string::npos ? "" : in_folder(unescape(rest.substr(eq + 3)));
             if (rest == "windows") host.create_windows();
+            else if (rest == "foreground") {
+                // The publication's window in front, as when the user works in it.
+                host.create_windows();
+                ShowWindow(host.workform(), SW_SHOW);
+                SetForegroundWindow(host.workform());
+                for (int waited = 0; GetForegroundWindow() != host.workform() && waited < 2000; waited += 10) Sleep(10);
+            }
             else if (key.rfind("handle ", 0) == 0) {
                 host.create_windows();
                 host.set(key.substr(7), std::to_string(reinterpret_cast<std::uintptr_t>(host.workform())));
