@@ -25,6 +25,8 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
       given file NAME = content   a file in the example's folder
       given subroutines = a\\r\\nb  the host's list of subroutines
       given windows               the publication's windows exist
+      given foreground            ... and its main window is in front
+      given process waiter.exe    a harmless program runs under that name; "ended": it has ended
       > ovLeftStr "Hello" "2" "Result"      a host script line
       Result = He                 a variable write, in order (every write is listed)
       Result ~ ^He$               a write whose value matches an ECMAScript expression
@@ -34,6 +36,7 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
       file NAME = content         a file's content afterwards; "file NAME ~ regex"; "nofile NAME"
       not run: reason             shown to the author, not executed (needs a person, ...)
       dialog: ok                  the dialog the action shows is closed with OK (or cancel) by the test
+      area: drag 10 10 110 60 enter  the user's mouse and keys on the screen-area form (or: area: escape)
       given recorder ExitWindowsEx  the system call is recorded by the test instead of made
       called ExitWindowsEx(5, 0)  ... and was called so, in order
       ...                         any number of writes (for lists whose length depends on the machine)
@@ -173,8 +176,8 @@ def para(lines):
 
 EXAMPLE_LINE = re.compile(
     r"^(?:(?P<given>given\s+.*)|>\s*(?P<run>.+)|(?P<script>script(?: matches)?:\s*.*)|answer\s+(?P<answer>-?\d+)"
-    r"|(?P<file>(?:file|nofile)\s+.*)|not run:\s*(?P<notrun>.+)|dialog:\s*(?P<dialog>ok|cancel)"
-    r"|called\s+(?P<called>\w+\(.*\))|(?P<any>\.\.\.)"
+    r"|(?P<file>(?:file|nofile)\s+.*)|not run:\s*(?P<notrun>.+)|dialog:\s*(?P<dialog>ok|cancel)|area:\s*(?P<area>.+)"
+    r"|called\s+(?P<called>\w+\(.*\))|(?P<any>\.\.\.)|(?P<ended>ended)"
     r"|(?P<var>[\w\[\]]+)\s+(?P<op>=|~)(?:\s(?P<value>.*))?$)$")
 
 
@@ -260,10 +263,30 @@ def example_view(ex):
                 given.append(f"{g.split()[1]} = the handle of a window (here the publication's)")
             elif g == "windows":
                 given.append("the publication's windows are open")
+            elif g.startswith("process "):
+                given.append(f"a program {g.split()[1]} is running")
+            elif g == "foreground":
+                given.append("the publication's window is in front")
             else:
                 given.append(g)
         elif m.group("dialog"):
             writes.append("(the user presses OK)" if m.group("dialog") == "ok" else "(the user presses Cancel)")
+        elif m.group("area"):
+            words = m.group("area").split()
+            said = []
+            while words:
+                w = words.pop(0)
+                if w == "drag":
+                    x1, y1, x2, y2 = words[:4]
+                    del words[:4]
+                    said.append(f"drags from {x1},{y1} to {x2},{y2}")
+                elif w == "enter":
+                    said.append("presses Enter")
+                elif w == "escape":
+                    said.append("presses Esc")
+            writes.append("(the user " + " and ".join(said) + ")")
+        elif m.group("ended"):
+            writes.append("(the programs have ended)")
         elif m.group("called"):
             writes.append("system call: " + m.group("called"))
         elif m.group("any"):
