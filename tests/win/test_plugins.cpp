@@ -358,6 +358,19 @@ TEST_F(Plugins, AModuleTheHostHasLoadedIsNotRegisteredAgain) {
               (Writes{{"LastError", "The NBP module \"" + path + "\" is in use by this process and cannot be inspected"},
                       {"R", "False"}}));
     EXPECT_EQ(fixture_log(), "") << "nothing of the loaded module was called";
+    {
+        // The same file spelt otherwise: relative, in other letter case.
+        const std::string dir = path.substr(0, path.rfind('\\'));
+        ovtest::CurrentDirectory here(dir + "\\..");
+        const std::string other = dir.substr(dir.rfind('\\') + 1) + "\\IN_USE.NBR";
+        m_.clear();
+        EXPECT_EQ(m_.run("ovNbpActions", {other, "Act", "N", "S"}), 0);
+        EXPECT_EQ(m_.writes(), (Writes{{"N", "0"},
+                                      {"LastError", "The NBP module \"" + other +
+                                                        "\" is in use by this process and cannot be inspected"},
+                                      {"S", "False"}}));
+        EXPECT_EQ(fixture_log(), "");
+    }
     EXPECT_EQ(GetModuleHandleA(path.c_str()), held) << "still loaded for its host";
     FreeLibrary(held);
     EXPECT_FALSE(module_loaded(path)) << "the inspection kept no reference";
