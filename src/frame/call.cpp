@@ -25,11 +25,15 @@ std::string format2(std::string_view pattern, std::string_view a, std::string_vi
 }
 
 std::string file_message(unsigned id, const char* path, std::uint32_t code) {
-    return format2(sys::load_string(id), sys::full_path(path), sys::system_message(code));
+    return format2(sys::load_string(id), sys::full_path(path), failure_reason(code));
 }
 
 std::string message(unsigned id) { return sys::load_string(id); }
 std::string message(unsigned id, std::string_view arg) { return format1(sys::load_string(id), arg); }
+
+std::string failure_reason(std::uint32_t code) {
+    return code == 0 ? sys::load_string(MsgNoErrorCode) : sys::system_message(code);
+}
 
 std::string Call::name() const { return sys::load_string(IdsActionNameBase + static_cast<unsigned>(number_)); }
 
@@ -54,7 +58,7 @@ bool Call::fail_missing(std::string_view path, int result) const {
     return fail(message(MsgFileNotExists, path), result);
 }
 
-bool Call::fail_system(std::uint32_t code, int result) const { return fail(sys::system_message(code), result); }
+bool Call::fail_system(std::uint32_t code, int result) const { return fail(failure_reason(code), result); }
 
 bool Call::fail_last_error(int result) const { return fail_system(sys::last_error(), result); }
 

@@ -46,7 +46,7 @@ public:
     bool fail(std::string_view message, int result = -1) const;
     bool fail_invalid(int result = -1) const;                      // Invalid "<name>" action arguments
     bool fail_missing(std::string_view path, int result = -1) const;  // The file "<path>" not exists
-    bool fail_system(std::uint32_t code, int result = -1) const;   // the system's message for code
+    bool fail_system(std::uint32_t code, int result = -1) const;   // failure_reason(code)
     bool fail_last_error(int result = -1) const;                   // ...for GetLastError() now
 
 private:
@@ -67,6 +67,9 @@ std::string format2(std::string_view pattern, std::string_view a, std::string_vi
 std::string file_message(unsigned id, const char* path, std::uint32_t code);
 std::string message(unsigned id);
 std::string message(unsigned id, std::string_view arg);
+// The reason a failure report gives for a system error code: the system's text for it, but
+// never the system's success text: a call that failed without setting a code (0) says so.
+std::string failure_reason(std::uint32_t code);
 
 }  // namespace ov
 

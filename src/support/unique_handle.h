@@ -7,6 +7,9 @@
 #pragma once
 
 #include <windows.h>
+#include <iphlpapi.h>
+#include <icmpapi.h>
+#include <objbase.h>
 #include <oleauto.h>
 #include <unknwn.h>
 
@@ -85,7 +88,18 @@ struct find_traits {
     static bool valid(pointer p) { return p != INVALID_HANDLE_VALUE; }
     static void close(pointer p) { FindClose(p); }
 };
+// IcmpCreateFile answers INVALID_HANDLE_VALUE when it fails.
+struct icmp_traits {
+    using pointer = HANDLE;
+    static pointer none() { return INVALID_HANDLE_VALUE; }
+    static bool valid(pointer p) { return p != nullptr && p != INVALID_HANDLE_VALUE; }
+    static void close(pointer p) { IcmpCloseHandle(p); }
+};
 inline void delete_gdi_object(HGDIOBJ object) { DeleteObject(object); }
+inline void destroy_window(HWND window) { DestroyWindow(window); }
+inline void free_global(HGLOBAL block) { GlobalFree(block); }
+inline void close_key(HKEY key) { RegCloseKey(key); }
+inline void free_task_memory(void* block) { CoTaskMemFree(block); }
 }  // namespace detail
 
 using unique_file = unique_resource<detail::file_traits>;          // CreateFile
@@ -94,7 +108,15 @@ using unique_handle = unique_resource<detail::null_traits<HANDLE, CloseHandle, n
 using unique_hicon = unique_resource<detail::null_traits<HICON, DestroyIcon, nullptr>>;
 using unique_hdc = unique_resource<detail::null_traits<HDC, DeleteDC, nullptr>>;  // CreateCompatibleDC
 using unique_bstr = unique_resource<detail::null_traits<BSTR, SysFreeString, nullptr>>;
-using unique_hmodule = unique_resource<detail::null_traits<HMODULE, FreeLibrary, nullptr>>;
+using unique_hmodule = unique_resource<detail::null_traits<HMODULE, FreeLibrary, nullptr>>;  // LoadLibrary
+using unique_snapshot = unique_file;  // CreateToolhelp32Snapshot answers INVALID_HANDLE_VALUE
+using unique_token = unique_handle;   // OpenProcessToken
+using unique_icmp = unique_resource<detail::icmp_traits>;                                   // IcmpCreateFile
+using unique_hwnd = unique_resource<detail::null_traits<HWND, detail::destroy_window, nullptr>>;  // a window of our own
+using unique_hglobal = unique_resource<detail::null_traits<HGLOBAL, detail::free_global, nullptr>>;
+using unique_hkey = unique_resource<detail::null_traits<HKEY, detail::close_key, nullptr>>;  // RegOpenKeyEx
+using unique_cotaskmem = unique_resource<detail::null_traits<void*, detail::free_task_memory, nullptr>>;  // PIDLs, shell texts
+using unique_hmenu = unique_resource<detail::null_traits<HMENU, DestroyMenu, nullptr>>;
 template <class T>
 using unique_gdi = unique_resource<detail::null_traits<T, detail::delete_gdi_object, nullptr>>;
 using unique_hbitmap = unique_gdi<HBITMAP>;
@@ -102,7 +124,12 @@ using unique_hbitmap = unique_gdi<HBITMAP>;
 // A device context from GetDC / GetWindowDC, owned together with its window.
 class window_dc {
 public:
+    // The client area's DC of the window (GetDC; null is the whole screen).
+    explicit window_dc(HWND window) : window_(window), dc_(GetDC(window)) {}
     window_dc(HWND window, HDC dc) : window_(window), dc_(dc) {}
+    // The DC of the whole window, frame and caption included (GetWindowDC).
+    static window_dc whole(HWND window) { return window_dc(window, GetWindowDC(window)); }
+    window_dc(window_dc&& other) noexcept : window_(other.window_), dc_(std::exchange(other.dc_, nullptr)) {}
     ~window_dc() {
         if (dc_) {
             preserve_last_error keep;
@@ -117,6 +144,63 @@ public:
 private:
     HWND window_;
     HDC dc_;
+};
+
+// A global memory block locked for the owner's lifetime (GlobalLock / GlobalUnlock).
+class global_lock {
+public:
+    explicit global_lock(HGLOBAL block) : block_(block), data_(block ? GlobalLock(block) : nullptr) {}
+    ~global_lock() {
+        if (data_) {
+            preserve_last_error keep;
+            GlobalUnlock(block_);
+        }
+    }
+    global_lock(const global_lock&) = delete;
+    global_lock& operator=(const global_lock&) = delete;
+    void* get() const { return data_; }
+    template <class T>
+    T* as() const {
+        return static_cast<T*>(data_);
+    }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    HGLOBAL block_;
+    void* data_;
+};
+
+// The clipboard opened for the owner's lifetime. Another program may hold it for a moment,
+// so opening is tried again for up to `wait_ms` milliseconds before it counts as failed.
+class clipboard_session {
+public:
+    explicit clipboard_session(HWND owner = nullptr, DWORD wait_ms = 500) {
+        const DWORD start = GetTickCount();
+        for (;;) {
+            if (OpenClipboard(owner)) {
+                open_ = true;
+                return;
+            }
+            DWORD code = GetLastError();
+            if (GetTickCount() - start >= wait_ms) {
+                SetLastError(code);
+                return;
+            }
+            Sleep(10);
+        }
+    }
+    ~clipboard_session() {
+        if (open_) {
+            preserve_last_error keep;
+            CloseClipboard();
+        }
+    }
+    clipboard_session(const clipboard_session&) = delete;
+    clipboard_session& operator=(const clipboard_session&) = delete;
+    explicit operator bool() const { return open_; }
+
+private:
+    bool open_ = false;
 };
 
 // SelectObject undone when the scope ends.
