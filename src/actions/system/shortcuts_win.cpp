@@ -20,13 +20,15 @@ namespace ov {
 namespace {
 
 // The reason for a failed call of the link object: the system's text for the result, or
-// the result itself when the system has none.
+// the result's code when the system has no text for it.
 std::string link_failure(HRESULT hr) {
-    std::string text = sys::system_message(static_cast<std::uint32_t>(hr));
+    // A system error wrapped in a result (a file that cannot be written) reads as that error.
+    const std::uint32_t code = HRESULT_FACILITY(hr) == FACILITY_WIN32 ? HRESULT_CODE(hr) : static_cast<std::uint32_t>(hr);
+    std::string text = sys::system_message(code);
     if (!text.empty()) return text;
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
-    return message(MsgShellLinkFailed, code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(hr));
+    return message(MsgShellLinkFailed, hex);
 }
 
 std::wstring to_wide(std::string_view text) {
