@@ -6,11 +6,17 @@
 namespace ov {
 
 namespace {
-// Index of the last "\" or ":" that is a character of its own, or npos.
-std::size_t last_delimiter(std::string_view path) {
-    std::size_t found = std::string_view::npos;
+struct Delimiter {
+    std::size_t at = std::string_view::npos;      // the last "\" or ":" that is a character of its own
+    std::size_t before = std::string_view::npos;  // the start of the character before it
+};
+
+Delimiter last_delimiter(std::string_view path) {
+    Delimiter found;
+    std::size_t previous = std::string_view::npos;
     for (std::size_t i = 0; i < path.size();) {
-        if (path[i] == '\\' || path[i] == ':') found = i;
+        if (path[i] == '\\' || path[i] == ':') found = {i, previous};
+        previous = i;
         i += (sys::is_lead_byte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) ? 2 : 1;
     }
     return found;
@@ -27,16 +33,18 @@ bool ascii_equal_ignore_case(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string_view folder_part(std::string_view path) {
-    std::size_t at = last_delimiter(path);
-    if (at == std::string_view::npos) return {};
-    // The delimiter before a "\" is always a character of its own: neither ":" nor "\" is a
-    // lead byte.
-    if (path[at] == '\\' && at > 0 && path[at - 1] != ':' && path[at - 1] != '\\') return path.substr(0, at);
-    return path.substr(0, at + 1);
+    const Delimiter d = last_delimiter(path);
+    if (d.at == std::string_view::npos) return {};
+    // The "\" stays at the start, and after a drive's ":" or another "\" (one-byte characters
+    // both, never the trail byte of a longer one).
+    const bool keeps_backslash = d.before == std::string_view::npos ||
+                                 (d.before + 1 == d.at && (path[d.before] == ':' || path[d.before] == '\\'));
+    if (path[d.at] == '\\' && !keeps_backslash) return path.substr(0, d.at);
+    return path.substr(0, d.at + 1);
 }
 
 std::string_view file_name_part(std::string_view path) {
-    std::size_t at = last_delimiter(path);
+    const std::size_t at = last_delimiter(path).at;
     return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
