@@ -2,7 +2,7 @@
 // the pieces it is made of: reading the two dates and counting the weekdays.
 #include <benchmark/benchmark.h>
 
-#include "actions/dates/datetime.h"
+#include "support/datetime.h"
 #include "catalogue.h"
 #include "host.h"
 

@@ -1,5 +1,7 @@
 #include "call.h"
 
+#include <new>
+
 #include "host.h"
 #include "string_ids.h"
 #include "sys.h"
@@ -28,8 +30,27 @@ std::string file_message(unsigned id, const char* path, std::uint32_t code) {
     return format2(sys::load_string(id), sys::full_path(path), failure_reason(code));
 }
 
+void throw_file_failure(unsigned message_id, const char* path) {
+    std::uint32_t code = sys::last_error();
+    throw Failure(file_message(message_id, path, code));
+}
+
 std::string message(unsigned id) { return sys::load_string(id); }
 std::string message(unsigned id, std::string_view arg) { return format1(sys::load_string(id), arg); }
+
+std::string unhandled_message(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& e) {
+        return e.what();
+    } catch (const std::bad_alloc&) {
+        return message(MsgOutOfMemory);
+    } catch (const std::length_error&) {
+        return message(MsgTextTooLong);
+    } catch (...) {
+        return message(MsgUnexpected);
+    }
+}
 
 std::string failure_reason(std::uint32_t code) {
     return code == 0 ? sys::load_string(MsgNoErrorCode) : sys::system_message(code);
@@ -48,7 +69,7 @@ void Call::set_indexed(int i, std::int32_t index, std::string_view value) const 
 
 bool Call::fail(std::string_view msg, int result) const {
     host::set_variable("LastError", msg);
-    set(result_index(result), "False");
+    if (result >= 0 || count_ > 0) set(result_index(result), "False");
     return false;
 }
 

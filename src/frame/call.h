@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,8 +27,12 @@ public:
 
     int number() const { return number_; }
     int count() const { return count_; }
-    // Parameter i (0-based, catalogue order) as given by the host.
-    const char* c_str(int i) const { return params_[i] ? params_[i] : ""; }
+    // Parameter i (0-based, catalogue order) as given by the host. An index outside the
+    // action's parameters throws std::out_of_range: the host's array holds no more.
+    const char* c_str(int i) const {
+        const char* text = params_[index(i)];
+        return text ? text : "";
+    }
     std::string_view arg(int i) const { return c_str(i); }
     // The action's own name from the string table.
     std::string name() const;
@@ -42,7 +47,8 @@ public:
     void set_indexed(int i, std::int32_t index, std::string_view value) const;
 
     // Failure reports: LastError first, then "False" into the result variable (parameter
-    // `result`, by default the last one), then false for the executor to return.
+    // `result`, by default the last one), then false for the executor to return. An action
+    // without parameters has no result variable: its report is LastError alone.
     bool fail(std::string_view message, int result = -1) const;
     bool fail_invalid(int result = -1) const;                      // Invalid "<name>" action arguments
     bool fail_missing(std::string_view path, int result = -1) const;  // The file "<path>" not exists
@@ -50,6 +56,10 @@ public:
     bool fail_last_error(int result = -1) const;                   // ...for GetLastError() now
 
 private:
+    int index(int i) const {
+        if (i < 0 || i >= count_) throw std::out_of_range("parameter index outside the action's parameters");
+        return i;
+    }
     int result_index(int result) const { return result < 0 ? count_ - 1 : result; }
     int number_;
     const char* const* params_;
@@ -65,11 +75,19 @@ std::string format2(std::string_view pattern, std::string_view a, std::string_vi
 // A message whose first %s is the path made absolute and whose second is the system's text
 // for the error code ("Cannot open file "%s". %s").
 std::string file_message(unsigned id, const char* path, std::uint32_t code);
+// Ends the action with that file message for the thread's last error, read first thing.
+[[noreturn]] void throw_file_failure(unsigned message_id, const char* path);
 std::string message(unsigned id);
 std::string message(unsigned id, std::string_view arg);
 // The reason a failure report gives for a system error code: the system's text for it, but
 // never the system's success text: a call that failed without setting a code (0) says so.
 std::string failure_reason(std::uint32_t code);
+
+// What an unhandled failure leaves in LastError: an ov::Failure its own message; running out
+// of memory and a result too long for a text the module's messages for them; anything else
+// the module's "Unexpected failure", since a library's exception text means nothing to the
+// author and may carry anything.
+std::string unhandled_message(std::exception_ptr error);
 
 }  // namespace ov
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "call.h"
 #include "catalogue.h"
 #include "host.h"
 #include "string_ids.h"
@@ -24,16 +25,9 @@ void hand_over(char** slot, const std::string& text) {
 // The boundary rule for an unhandled failure: its message goes into LastError, nothing else
 // is written, the host receives 0. Writing LastError can itself fail (no memory); then the
 // host still gets its 0 and nothing escapes.
-void report_unhandled(const char* text) noexcept {
+void report_unhandled(std::exception_ptr error) noexcept {
     try {
-        ov::host::set_variable("LastError", text);
-    } catch (...) {
-    }
-}
-
-void report_unhandled(unsigned message_id) noexcept {
-    try {
-        report_unhandled(ov::message(message_id).c_str());
+        ov::host::set_variable("LastError", ov::unhandled_message(error).c_str());
     } catch (...) {
     }
 }
@@ -73,16 +67,8 @@ NBCALL void nbRegisterInterfaceAccess(ov::HostInterfaceFn interface_query) noexc
 NBCALL std::int32_t nbExecAction(std::int32_t number, const char* const* params) noexcept {
     try {
         return ov::dispatch(number, params) ? 1 : 0;
-    } catch (const ov::Failure& e) {
-        report_unhandled(e.what());
-    } catch (const std::bad_alloc&) {
-        report_unhandled(ov::MsgOutOfMemory);
-    } catch (const std::length_error&) {
-        report_unhandled(ov::MsgTextTooLong);
-    } catch (const std::exception& e) {
-        report_unhandled(e.what());
     } catch (...) {
-        report_unhandled(ov::MsgUnexpected);
+        report_unhandled(std::current_exception());
     }
     return 0;
 }

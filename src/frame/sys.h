@@ -143,14 +143,15 @@ public:
     bool open_existing(const char* path);
     // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL).
     bool create_always(const char* path);
+    // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL):
+    // the file as it is, or a new empty one (*created tells which).
+    bool open_always(const char* path, bool* created);
     // The size in bytes. Throws ov::Failure with the system's message.
     std::uint64_t size() const;
     // Reads up to n bytes, fewer only at the end of the file. Throws like size().
     std::size_t read(char* into, std::size_t n);
     // Writes all n bytes. Throws like size().
     void write(const char* from, std::size_t n);
-    // Cuts the file back to no bytes, the position at its start. Throws like size().
-    void truncate();
 
 private:
     void* handle_ = nullptr;

@@ -223,6 +223,14 @@ bool ExclusiveFile::create_always(const char* path) {
     return handle_ != nullptr;
 }
 
+bool ExclusiveFile::open_always(const char* path, bool* created) {
+    int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL, 0644);
+    *created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path, O_RDWR);
+    handle_ = keep_fd(fd);
+    return handle_ != nullptr;
+}
+
 std::uint64_t ExclusiveFile::size() const {
     struct stat st;
     if (::fstat(fd_of(handle_), &st) != 0) throw_errno();
@@ -255,9 +263,6 @@ void ExclusiveFile::write(const char* from, std::size_t n) {
     }
 }
 
-void ExclusiveFile::truncate() {
-    if (::ftruncate(fd_of(handle_), 0) != 0 || ::lseek(fd_of(handle_), 0, SEEK_SET) != 0) throw_errno();
-}
 // --- end of services for the variable and encoding actions -----------------------------
 
 }  // namespace ov::sys

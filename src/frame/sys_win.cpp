@@ -9,15 +9,14 @@
 
 #include "call.h"
 #include "string_ids.h"
+#include "support/module_win.h"
+#include "support/unique_handle.h"
+#include "support/win_error.h"
 #include "sys.h"
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace ov::sys {
 
 namespace {
-HINSTANCE module_instance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
-
 struct LeadBytes {
     bool table[256] = {};
     bool any = false;
@@ -31,22 +30,6 @@ struct LeadBytes {
 // Read when the module is loaded.
 const LeadBytes g_lead_bytes;
 
-struct Handle {
-    HANDLE h;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    ~Handle() {
-        if (h && h != INVALID_HANDLE_VALUE) {
-            DWORD saved = GetLastError();
-            CloseHandle(h);
-            SetLastError(saved);
-        }
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool valid() const { return h && h != INVALID_HANDLE_VALUE; }
-};
-
-[[noreturn]] void throw_last_error() { throw Failure(system_message(GetLastError())); }
 }  // namespace
 
 bool user_equal(const char* a, int alen, const char* b, int blen) {
@@ -137,21 +120,21 @@ void write_all(void* handle, std::string_view data) {
         DWORD put = 0;
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 24));
         if (!WriteFile(handle, data.data() + done, want, &put, nullptr)) throw_last_error();
-        if (put == 0) throw Failure(system_message(ERROR_WRITE_FAULT));  // never loop on a write that takes nothing
+        if (put == 0) throw_error(ERROR_WRITE_FAULT);  // never loop on a write that takes nothing
         done += put;
     }
 }
 
 std::string read_file(const char* path) {
-    Handle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.valid()) throw_last_error();
-    return read_all(f.h, path);
+    unique_file f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) throw_last_error();
+    return read_all(f.get(), path);
 }
 
 void write_file(const char* path, std::string_view data) {
-    Handle f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.valid()) throw_last_error();
-    write_all(f.h, data);
+    unique_file f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) throw_last_error();
+    write_all(f.get(), data);
 }
 
 bool delete_file(const char* path) { return DeleteFileA(path) != 0; }
@@ -268,19 +251,16 @@ bool ansi_single_byte() {
     return single;
 }
 
-FileReader::FileReader(const char* path)
-    : handle_(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                          nullptr)) {
-    if (handle_ == INVALID_HANDLE_VALUE) throw_last_error();
-    try {
-        require_disk_file(handle_, path);
-    } catch (...) {
-        CloseHandle(handle_);
-        throw;
-    }
+// The portable header holds the handle as a plain pointer; its owner lives here.
+FileReader::FileReader(const char* path) {
+    unique_file file(
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) throw_last_error();
+    require_disk_file(file.get(), path);
+    handle_ = file.release();
 }
 
-FileReader::~FileReader() { CloseHandle(handle_); }
+FileReader::~FileReader() { unique_file owner(handle_); }
 
 std::size_t FileReader::read(char* buffer, std::size_t size) {
     DWORD got = 0;
@@ -292,28 +272,22 @@ std::size_t FileReader::read(char* buffer, std::size_t size) {
 
 // --- services for the variable and encoding actions ------------------------------------
 std::string full_path(const char* path) {
-    DWORD saved = GetLastError();
+    preserve_last_error keep;
     std::string out(MAX_PATH, '\0');
     DWORD n = GetFullPathNameA(path, static_cast<DWORD>(out.size()), out.data(), nullptr);
     if (n >= out.size()) {  // too small: n is the size needed, terminating zero included
         out.assign(n, '\0');
         n = GetFullPathNameA(path, static_cast<DWORD>(out.size()), out.data(), nullptr);
     }
-    SetLastError(saved);
     if (n == 0 || n >= out.size()) return path;
     out.resize(n);
     return out;
 }
 
-ExclusiveFile::~ExclusiveFile() {
-    if (handle_) {
-        DWORD saved = GetLastError();
-        CloseHandle(handle_);
-        SetLastError(saved);
-    }
-}
+ExclusiveFile::~ExclusiveFile() { unique_file owner(handle_); }
 
 namespace {
+// Null stands for "no file" in the portable header.
 void* keep_handle(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
 }  // namespace
 
@@ -326,6 +300,13 @@ bool ExclusiveFile::open_existing(const char* path) {
 bool ExclusiveFile::create_always(const char* path) {
     handle_ = keep_handle(
         CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return handle_ != nullptr;
+}
+
+bool ExclusiveFile::open_always(const char* path, bool* created) {
+    handle_ = keep_handle(
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    *created = handle_ && GetLastError() != ERROR_ALREADY_EXISTS;
     return handle_ != nullptr;
 }
 
@@ -353,15 +334,11 @@ void ExclusiveFile::write(const char* from, std::size_t n) {
         DWORD put = 0;
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 24));
         if (!WriteFile(handle_, from + done, want, &put, nullptr)) throw_last_error();
-        if (put == 0) throw Failure(system_message(ERROR_WRITE_FAULT));  // never loop on a write that takes nothing
+        if (put == 0) throw_error(ERROR_WRITE_FAULT);  // never loop on a write that takes nothing
         done += put;
     }
 }
 
-void ExclusiveFile::truncate() {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) throw_last_error();
-}
 // --- end of services for the variable and encoding actions -----------------------------
 
 }  // namespace ov::sys

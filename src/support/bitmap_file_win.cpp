@@ -7,7 +7,7 @@
 #include "call.h"
 #include "support/file_io_win.h"
 #include "support/unique_handle.h"
-#include "sys.h"
+#include "support/win_error.h"
 
 namespace ov {
 
@@ -39,14 +39,14 @@ void init_dib_info(DibInfo& info, int width, int height, int bits) {
 }
 
 int display_bits_per_pixel() {
-    window_dc screen(nullptr, GetDC(nullptr));
+    window_dc screen(nullptr);
     if (!screen) return 32;
     return GetDeviceCaps(screen.get(), BITSPIXEL) * GetDeviceCaps(screen.get(), PLANES);
 }
 
 std::vector<std::uint8_t> bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel) {
     BITMAP shape{};
-    if (!GetObjectA(bitmap, sizeof shape, &shape)) throw Failure(sys::system_message(GetLastError()));
+    if (!GetObjectA(bitmap, sizeof shape, &shape)) throw_last_error();
     const int bits = supported_depth(bits_per_pixel);
     const int width = shape.bmWidth, height = shape.bmHeight;
     const std::size_t stride = dib_stride(width, bits);
@@ -59,11 +59,11 @@ std::vector<std::uint8_t> bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel) 
 
     std::vector<std::uint8_t> out(offset + image);
     if (height > 0) {
-        window_dc screen(nullptr, GetDC(nullptr));
-        if (!screen) throw Failure(sys::system_message(GetLastError()));
+        window_dc screen(nullptr);
+        if (!screen) throw_last_error();
         if (GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(height), out.data() + offset,
                       reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == 0)
-            throw Failure(sys::system_message(GetLastError()));
+            throw_last_error();
     }
     // GetDIBits may rewrite these fields; the file states them plainly.
     info.header.biCompression = BI_RGB;

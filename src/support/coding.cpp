@@ -251,4 +251,12 @@ std::optional<std::string> base64_decode(std::string_view text) {
     return out;
 }
 
+bool base64_valid(std::string_view text) {
+    char scratch[3 * 1024];
+    std::size_t pos = 0;
+    while (pos < text.size())
+        if (!base64_decode_some(text, pos, scratch, sizeof scratch).valid) return false;
+    return true;
+}
+
 }  // namespace ov::coding

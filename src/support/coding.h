@@ -49,5 +49,8 @@ struct Base64Step {
 Base64Step base64_decode_some(std::string_view text, std::size_t& pos, char* out, std::size_t cap);
 // The whole decoding, or nullopt for invalid input.
 std::optional<std::string> base64_decode(std::string_view text);
+// Whether the whole text decodes (the same rules), found without holding its bytes, so that
+// a file is touched only for a text that is known to decode.
+bool base64_valid(std::string_view text);
 
 }  // namespace ov::coding

@@ -10,11 +10,6 @@
 
 namespace ov {
 
-// "Cannot open file "<full path>". <system message>" (and the same for "Cannot create"),
-// for the error code given.
-std::string cannot_open_message(const char* path, DWORD code);
-std::string cannot_create_message(const char* path, DWORD code);
-
 // The whole file, opened for reading while other writers are excluded. Throws ov::Failure
 // with the cannot-open message, or with the system's message when reading fails.
 std::vector<std::uint8_t> read_whole_file(const char* path);

@@ -9,7 +9,7 @@
 #include "support/bitmap_file_win.h"
 #include "support/file_io_win.h"
 #include "support/icon_format.h"
-#include "sys.h"
+#include "support/win_error.h"
 
 namespace ov {
 
@@ -17,7 +17,6 @@ namespace {
 using le::put16;
 using le::put32;
 
-[[noreturn]] void throw_system_error() { throw Failure(sys::system_message(GetLastError())); }
 [[noreturn]] void throw_not_an_icon() { throw Failure(message(MsgIconNotValid)); }
 
 int icon_depth(int bits) {
@@ -37,19 +36,19 @@ void append_bits(HDC dc, HBITMAP bitmap, int width, int rows, int bits, DibInfo&
     out.resize(at + dib_stride(width, bits) * static_cast<std::size_t>(rows));
     if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(rows), out.data() + at, reinterpret_cast<BITMAPINFO*>(&info),
                   DIB_RGB_COLORS) == 0)
-        throw_system_error();
+        throw_last_error();
 }
 }  // namespace
 
 std::vector<std::uint8_t> icon_file_bytes(HICON icon) {
     ICONINFO parts{};
-    if (!GetIconInfo(icon, &parts)) throw_system_error();
+    if (!GetIconInfo(icon, &parts)) throw_last_error();
     unique_hbitmap colour(parts.hbmColor), mask(parts.hbmMask);
     BITMAP mask_shape{};
-    if (!mask || !GetObjectA(mask.get(), sizeof mask_shape, &mask_shape)) throw_system_error();
+    if (!mask || !GetObjectA(mask.get(), sizeof mask_shape, &mask_shape)) throw_last_error();
 
-    window_dc screen(nullptr, GetDC(nullptr));
-    if (!screen) throw_system_error();
+    window_dc screen(nullptr);
+    if (!screen) throw_last_error();
 
     int width = mask_shape.bmWidth, height = mask_shape.bmHeight;
     int bits = 1;
@@ -57,7 +56,7 @@ std::vector<std::uint8_t> icon_file_bytes(HICON icon) {
     std::vector<std::uint8_t> pixels;
     if (colour) {
         BITMAP colour_shape{};
-        if (!GetObjectA(colour.get(), sizeof colour_shape, &colour_shape)) throw_system_error();
+        if (!GetObjectA(colour.get(), sizeof colour_shape, &colour_shape)) throw_last_error();
         width = colour_shape.bmWidth;
         height = colour_shape.bmHeight;
         bits = icon_depth(colour_shape.bmBitsPixel * colour_shape.bmPlanes);

@@ -14,11 +14,7 @@ namespace ov {
 // Ends the action with the reason for the calling thread's last error.
 [[noreturn]] inline void throw_last_error() { throw_error(GetLastError()); }
 
-// Ends the action with a file message of two placeholders ("Cannot open file "%s". %s"): the
-// path made absolute and the reason for the last error.
-[[noreturn]] inline void throw_file_failure(unsigned message_id, const char* path) {
-    DWORD code = GetLastError();
-    throw Failure(file_message(message_id, path, code));
-}
+// throw_file_failure(message_id, path), the third of them, is declared in call.h: the
+// portable file actions need it as well.
 
 }  // namespace ov

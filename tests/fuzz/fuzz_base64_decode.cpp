@@ -1,7 +1,7 @@
 // Base64 decoding of any text agrees with a plain reading of the rules (groups of four,
 // CR LF tab and blank skipped, padding only to end the last complete group, an incomplete
 // last group ignored, any other byte invalid); decoding in slices of any size gives the same
-// bytes and never writes past a slice; any bytes survive encoding, also in place.
+// bytes and never writes past a slice; the validity check agrees with decoding; any bytes survive encoding, also in place.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto whole = base64_decode(text);
     if (whole != reference_decode(text)) std::abort();
     if (whole && whole->size() > base64_decoded_bound(text.size())) std::abort();
+    if (base64_valid(text) != whole.has_value()) std::abort();
 
     // In slices, each with a guard byte behind it.
     std::string out;

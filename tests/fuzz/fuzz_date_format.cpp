@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "actions/dates/datetime.h"
+#include "support/datetime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "actions/dates/datetime.h"
+#include "support/datetime.h"
 #include "sys.h"
 
 namespace ov {

@@ -112,8 +112,10 @@ std::vector<std::string> FakeHost::dump_paths() const {
 
 bool FakeHost::run(int number, const std::vector<std::string>& params) {
     std::vector<const char*> texts;
+    // Exactly the parameters: a read past them is one past the vector's block, which the
+    // address sanitizer reports.
     for (const auto& p : params) texts.push_back(p.c_str());
-    texts.push_back(nullptr);
+    texts.shrink_to_fit();
     const ov::Entry* e = ov::action_entry(number);
     EXPECT_NE(e, nullptr) << "action " << number;
     if (e) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "actions/dates/datetime.h"
+#include "support/datetime.h"
 #include "dates_support.h"
 
 using ov::Date;

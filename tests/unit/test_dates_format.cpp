@@ -1,7 +1,7 @@
 // The date and time format language, with regional settings chosen by the test.
 #include <gtest/gtest.h>
 
-#include "actions/dates/datetime.h"
+#include "support/datetime.h"
 #include "dates_support.h"
 
 using ov::DateTime;

@@ -2,7 +2,7 @@
 // form, the century window and the calendar check.
 #include <gtest/gtest.h>
 
-#include "actions/dates/datetime.h"
+#include "support/datetime.h"
 #include "dates_support.h"
 
 using ov::Date;

@@ -278,15 +278,30 @@ TEST(EncodingActionsUnit, DecodeFileLargerThanOneSlice) {
     EXPECT_TRUE(unit::read_all(s.path("big.bin")) == bytes);
 }
 
-TEST(EncodingActionsUnit, DecodeFileWithInvalidTextLeavesItEmpty) {
+TEST(EncodingActionsUnit, DecodeFileWithInvalidTextLeavesTheTargetAsItWas) {
     Scratch s;
     FakeHost h;
     std::string target = s.path("out.bin");
     unit::write_all(target, "old");
-    EXPECT_FALSE(h.run(kDecodeFile, {"YWJj!", target, "R"}));
-    EXPECT_EQ(h.events, (std::vector<std::string>{"set LastError=Invalid \"ovBase64DecodeFile\" action arguments",
-                                                  "set R=False"}));
-    EXPECT_EQ(unit::read_all(target), "");
+    // Valid groups before the fault, more than one slice of them too: nothing is written.
+    for (std::string text : {std::string("YWJj!"), base64_encode(std::string(3u << 20, 'x')) + "*"}) {
+        h.events.clear();
+        EXPECT_FALSE(h.run(kDecodeFile, {text, target, "R"}));
+        EXPECT_EQ(h.events, (std::vector<std::string>{"set LastError=Invalid \"ovBase64DecodeFile\" action arguments",
+                                                      "set R=False"}));
+        EXPECT_EQ(unit::read_all(target), "old");
+    }
+    // A target that was not there is not left behind.
+    EXPECT_FALSE(h.run(kDecodeFile, {"=", s.path("new.bin"), "R"}));
+    EXPECT_FALSE(unit::exists(s.path("new.bin")));
+}
+
+TEST(Base64Coding, ValidityAgreesWithDecoding) {
+    for (std::string text : {"", "YWJj", "YWJjZA", "YQ==", "YQ==\r\n", "YQ==YQ==", "Y===", "YWJj!", " \t", "*",
+                             "Zm9v\r\nYmFy"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(base64_valid(text), base64_decode(text).has_value());
+    }
 }
 
 TEST(EncodingActionsUnit, DecodeFileThatCannotBeCreatedFailsUnhandled) {

@@ -63,6 +63,32 @@ TEST(FileOperationText, DoubleNulLists) {
     }
 }
 
+TEST(FileOperationText, ShellPathListsHoldNoBlankItem) {
+    struct Row {
+        const char* note;
+        std::string text;
+        std::optional<std::string> dropped, refused;  // refuse_blank false, true
+    } rows[] = {
+        {"two paths", "C:\\a.txt|C:\\b.txt", "C:\\a.txt\0C:\\b.txt\0\0"s, "C:\\a.txt\0C:\\b.txt\0\0"s},
+        {"items are not trimmed", " a | b ", " a \0 b \0\0"s, " a \0 b \0\0"s},
+        {"a trailing bar ends the list", "a|b|", "a\0b\0\0"s, "a\0b\0\0"s},
+        {"an empty item ends it where the shell would", "a||b", "a\0\0"s, "a\0\0"s},
+        {"a blank item after a path", "a.txt| ", "a.txt\0\0"s, std::nullopt},
+        {"blank items between paths", "a|\t| |b", "a\0b\0\0"s, std::nullopt},
+        {"a blank item first", "  |b", "b\0\0"s, std::nullopt},
+        {"a blank item beyond the end the shell reads", "a|| ", "a\0\0"s, "a\0\0"s},
+        {"nothing but blanks", " | \t", ""s, std::nullopt},
+        {"an empty first item: no path at all", "|x", ""s, ""s},
+        {"the empty text", "", ""s, ""s},
+        {"a blank text", "  ", ""s, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        EXPECT_EQ(ov::shell_path_list(row.text, false), row.dropped);
+        EXPECT_EQ(ov::shell_path_list(row.text, true), row.refused);
+    }
+}
+
 TEST(FileOperationText, ExtensionLosesItsDots) {
     EXPECT_EQ(ov::extension_without_dots("tar.gz"), "targz");
     EXPECT_EQ(ov::extension_without_dots(".txt"), "txt");

@@ -82,6 +82,50 @@ TEST(Reports, LastErrorFirstThenFalseIntoTheResult) {
                             {"LastError", "The file \"C:\\x %s.txt\" not exists"}, {"12", "False"}}));
 }
 
+TEST(Reports, AnActionWithoutParametersReportsInLastErrorAlone) {
+    FakeHost h;
+    Call c(13, nullptr, 0);  // no array at all: nothing may be read
+    EXPECT_FALSE(c.fail("went wrong"));
+    EXPECT_EQ(h.writes, (std::vector<std::pair<std::string, std::string>>{{"LastError", "went wrong"}}));
+}
+
+TEST(Parameters, AnIndexOutsideTheRowIsRefused) {
+    FakeHost h;
+    // What lies after the two parameters is no text of the action's.
+    const char* params[] = {"a", "[Res]", "not a parameter"};
+    Call c(131, params, 2);
+    EXPECT_STREQ(c.c_str(1), "[Res]");
+    for (int i : {2, 3, -1, INT32_MIN}) {
+        SCOPED_TRACE(i);
+        EXPECT_THROW(c.c_str(i), std::out_of_range);
+        EXPECT_THROW(c.set(i, "x"), std::out_of_range);
+    }
+    EXPECT_TRUE(h.writes.empty());
+    EXPECT_THROW(c.fail("m", 2), std::out_of_range);
+    EXPECT_EQ(h.writes, (std::vector<std::pair<std::string, std::string>>{{"LastError", "m"}}));
+}
+
+TEST(Reports, UnhandledFailuresCarryOnlyTheModulesOwnMessages) {
+    struct Row {
+        const char* note;
+        std::exception_ptr error;
+        std::string message;
+    } rows[] = {
+        {"the module's own failure", std::make_exception_ptr(Failure("Cannot open file")), "Cannot open file"},
+        {"memory", std::make_exception_ptr(std::bad_alloc()), "Out of memory"},
+        {"a text too long", std::make_exception_ptr(std::length_error("basic_string::_M_create")),
+         "The result is too large for a text"},
+        {"a library's own text", std::make_exception_ptr(std::runtime_error("vector::_M_range_check: %s")),
+         "Unexpected failure"},
+        {"a refused index", std::make_exception_ptr(std::out_of_range("index")), "Unexpected failure"},
+        {"no exception type at all", std::make_exception_ptr(42), "Unexpected failure"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        EXPECT_EQ(unhandled_message(row.error), row.message);
+    }
+}
+
 TEST(Format1, ReplacesOnlyTheFirstPlaceholder) {
     EXPECT_EQ(format1("a %s b %s", "%s%n"), "a %s%n b %s");
     EXPECT_EQ(format1("none", "x"), "none");

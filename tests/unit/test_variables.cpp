@@ -207,6 +207,45 @@ TEST(ClearVariablesUnit, WildcardPrefixIsThePieceLessItsLastCharacter) {
     }
 }
 
+TEST(ClearVariablesUnit, NamesThatCannotBeQuotedAreSkipped) {
+    Scratch s;
+    FakeHost h;
+    h.set("Keep", "1");
+    h.set("x\"y", "2");  // a name the dump will list
+    // A quote would end the script line's quoted field and let the rest of the name run as
+    // script; an empty name names nothing. Both are passed over without a word.
+    EXPECT_TRUE(h.run(kClearVariables, {"a\" \"b,,Keep,\"|x\"*"}));
+    std::vector<std::string> expected = clear_lines("Keep");
+    expected.push_back("script SaveVariables \"" + h.dump_paths().at(0) + "\"");
+    EXPECT_EQ(h.events, expected);
+    EXPECT_EQ(h.get("x\"y"), "2");
+}
+
+TEST(ClearVariablesUnit, ContinuationLinesOfTheDumpBelongToTheVariableBefore) {
+    Scratch s;
+    FakeHost h;
+    h.set("Text", "line one\r\nline two\n\nline four");
+    h.set("After", "1");
+    EXPECT_TRUE(h.run(kClearVariables, {"*"}));
+    std::vector<std::string> cleared;
+    for (const auto& e : h.events_starting("script ClearVariables ")) cleared.push_back(e.substr(22));
+    EXPECT_EQ(cleared, (std::vector<std::string>{"\"Text\"", "\"After\""}));
+}
+
+TEST(ClearVariablesUnit, NoEmptyNameIsEverSelected) {
+    Scratch s;
+    FakeHost h;
+    h.set("A", "1");
+    // Lines before the first variable, and a line whose "=" comes first, name nothing.
+    h.after_script = [&](const std::string& line) {
+        if (line.rfind("SaveVariables", 0) == 0) unit::write_all(h.dump_paths().at(0), "orphan\r\n=x\r\nA=1\r\n=y\r\n");
+    };
+    EXPECT_TRUE(h.run(kClearVariables, {"*"}));
+    std::vector<std::string> cleared;
+    for (const auto& e : h.events_starting("script ClearVariables ")) cleared.push_back(e.substr(22));
+    EXPECT_EQ(cleared, (std::vector<std::string>{"\"A\""}));
+}
+
 TEST(ClearVariablesUnit, DumpIsDeletedWhenTheActionFailsUnhandled) {
     Scratch s;
     FakeHost h;
@@ -245,6 +284,17 @@ TEST(SaveVariablesUnit, SelectedVariablesByteForByte) {
     EXPECT_EQ(unit::read_all(target), "score=10\r\nTmpA=x=y\r\nTmpC= \xE9 \r\nSCORE=10\r\n");
     EXPECT_EQ(h.events_starting("get "), (std::vector<std::string>{"get score", "get SCORE"}));
     EXPECT_EQ(s.files(), std::vector<std::string>{"saved.txt"});
+}
+
+TEST(SaveVariablesUnit, MultiLineValuesAreSavedWhole) {
+    Scratch s;
+    FakeHost h;
+    h.set("Text", "line one\r\nline two\n\nline four\r");
+    h.set("After", "1");
+    std::string target = s.path("saved.txt");
+    EXPECT_TRUE(h.run(kSaveVariables, {"*", target}));
+    // The line breaks inside the value as the host wrote them.
+    EXPECT_EQ(unit::read_all(target), "Text=line one\r\nline two\n\nline four\r\r\nAfter=1\r\n");
 }
 
 TEST(SaveVariablesUnit, NothingSelectedLeavesTheTargetAlone) {

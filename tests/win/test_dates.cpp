@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "actions/dates/datetime.h"
+#include "support/datetime.h"
 #include "ovtest.h"
 
 using ovtest::Loaded;

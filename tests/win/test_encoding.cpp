@@ -301,13 +301,30 @@ TEST(Base64DecodeFile, WritesTheBytesAndTrue) {
     EXPECT_EQ(ovtest::read_file(target), "");
 }
 
-TEST(Base64DecodeFile, InvalidTextIsReportedAndLeavesTheFileEmpty) {
-    std::string target = ovtest::scratch_dir() + "\\out.bin";
-    ovtest::write_file(target, "old content");
+TEST(Base64DecodeFile, InvalidTextIsReportedAndLeavesTheTargetAsItWas) {
+    std::string dir = ovtest::scratch_dir();
+    std::string target = dir + "\\out.bin";
+    const std::string old = "old content\r\n" + pattern_bytes(70000);
+    struct Row {
+        const char* note;
+        std::string text;
+    } rows[] = {
+        {"a wrong byte after a valid group", "YWJj!!!!"},
+        {"more valid groups than one slice holds, then a wrong byte", reference_base64(pattern_bytes(3000000)) + "*"},
+        {"a character of the alphabet after the padding", "YQ==YQ=="},
+    };
     Loaded m;
-    EXPECT_EQ(m.run("ovBase64DecodeFile", {"YWJj!!!!", target, "R"}), 0);
-    EXPECT_EQ(m.writes(), (Writes{{"LastError", "Invalid \"ovBase64DecodeFile\" action arguments"}, {"R", "False"}}));
-    EXPECT_EQ(ovtest::read_file(target), "");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        ovtest::write_file(target, old);
+        m.clear();
+        EXPECT_EQ(m.run("ovBase64DecodeFile", {row.text, target, "R"}), 0);
+        EXPECT_EQ(m.writes(), (Writes{{"LastError", "Invalid \"ovBase64DecodeFile\" action arguments"}, {"R", "False"}}));
+        EXPECT_TRUE(ovtest::read_file(target) == old);
+    }
+    // A target that was not there before is not left behind, empty.
+    EXPECT_EQ(m.run("ovBase64DecodeFile", {"YWJj!", dir + "\\new.bin", "R"}), 0);
+    EXPECT_FALSE(ovtest::exists(dir + "\\new.bin"));
 }
 
 TEST(Base64DecodeFile, FileThatCannotBeCreatedIsAnUnhandledFailure) {

@@ -9,6 +9,7 @@
 #include "held_file.h"
 #include "import_patch.h"
 #include "ovtest.h"
+#include "recorder.h"
 
 using ovtest::Loaded;
 
@@ -223,6 +224,68 @@ TEST(WipeFile, FileHeldOpenByAnotherProcessIsAnUnhandledFailure) {
     EXPECT_EQ(ovtest::read_file(path), secret(4000));
 }
 
+namespace {
+struct WriteTag {};
+struct FlushTag {};
+struct DeleteTag {};
+}  // namespace
+
+TEST(WipeFile, AFailedWriteFlushOrDeleteIsReportedNotTrue) {
+    // The author must not be told the data is gone when a pass or the deletion failed.
+    Loaded m;
+    const std::string path = ovtest::scratch_dir() + "\\wipe.bin";
+    using Write = BOOL(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+    ovtest::Recorder<WriteTag, Write> write(m.host().module(), "kernel32.dll", "WriteFile");
+    ovtest::Recorder<FlushTag, BOOL(HANDLE)> flush(m.host().module(), "kernel32.dll", "FlushFileBuffers");
+    ovtest::Recorder<DeleteTag, BOOL(LPCSTR)> remove(m.host().module(), "kernel32.dll", "DeleteFileA");
+    ASSERT_TRUE(write.ok() && flush.ok() && remove.ok());
+    auto real = [&] {
+        write.answers([&](HANDLE f, LPCVOID d, DWORD n, LPDWORD done, LPOVERLAPPED o) { return write.original()(f, d, n, done, o); });
+        flush.answers([&](HANDLE f) { return flush.original()(f); });
+        remove.answers([&](LPCSTR p) { return remove.original()(p); });
+    };
+    struct Row {
+        const char* note;
+        std::function<void()> fault;
+        DWORD error;
+        bool file_left;
+        std::size_t writes, flushes;  // calls made before the action stopped wiping
+    } rows[] = {
+        {"a write fails", [&] { write.returns(FALSE, ERROR_DISK_FULL); }, ERROR_DISK_FULL, false, 1, 0},
+        {"a write takes less than it was given",
+         [&] {
+             write.answers([](HANDLE, LPCVOID, DWORD n, LPDWORD done, LPOVERLAPPED) {
+                 *done = n - 1;
+                 return TRUE;
+             });
+         },
+         ERROR_WRITE_FAULT, false, 1, 0},
+        {"a flush fails", [&] { flush.returns(FALSE, ERROR_IO_DEVICE); }, ERROR_IO_DEVICE, false, 1, 1},
+        {"the deletion fails", [&] { remove.returns(FALSE, ERROR_ACCESS_DENIED); }, ERROR_ACCESS_DENIED, true, 6, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        real();
+        ovtest::write_file(path, secret(3000));
+        row.fault();
+        write.clear();
+        flush.clear();
+        remove.clear();
+        m.clear();
+        EXPECT_EQ(m.run("ovWipeFile", {path, "1", "R"}), 0);
+        EXPECT_EQ(m.writes(), (Writes{{"LastError", ovtest::system_text(row.error)}, {"R", "False"}}));
+        // Wiping stops at the first failure; the file still goes, as a wipe's file does.
+        EXPECT_EQ(write.count(), row.writes);
+        EXPECT_EQ(flush.count(), row.flushes);
+        EXPECT_EQ(remove.count(), 1u);
+        EXPECT_EQ(ovtest::exists(path), row.file_left);
+        if (row.file_left) {
+            EXPECT_EQ(ovtest::read_file(path).find("SECRET"), std::string::npos);  // wiped all the same
+        }
+        DeleteFileA(path.c_str());
+    }
+}
+
 // --- the file-missing answer of the actions that want a file -----------------------------
 
 TEST(FileActions, DirectoryOrMissingPathIsReportedMissing) {
@@ -390,7 +453,8 @@ TEST(FileOperation, FillsTheShellRecordFromItsParameters) {
         {"every other flag", "FO_RENAME", " a ", "b", "", "FOF_NOCONFIRMMKDIR FOF_NO_CONNECTED_ELEMENTS "
          "FOF_NOCOPYSECURITYATTRIBS FOF_NOERRORUI FOF_NORECURSION FOF_SIMPLEPROGRESS",
          FO_RENAME, 0x3F00, false, " a \0\0"s, false, "b\0\0"s},
-        {"blank lists give null pointers", "FO_COPY", " \t", "", "", "", FO_COPY, 0, true, "", true, ""},
+        {"blank source items are dropped", "FO_DELETE", "a| |\t|b", "", "", "", FO_DELETE, 0, false, "a\0b\0\0"s, true,
+         ""},
         {"an empty item stops the shell's reading", "FO_DELETE", "a||b", "", "", "", FO_DELETE, 0, false, "a\0\0"s,
          true, ""},
     };
@@ -416,6 +480,58 @@ TEST(FileOperation, FillsTheShellRecordFromItsParameters) {
         EXPECT_EQ(g_shell.title, row.title);
         EXPECT_TRUE(g_shell.mappings_null);
     }
+}
+
+TEST(FileOperation, ListsThatLeaveTheShellNoPathAreInvalid) {
+    struct Row {
+        const char* note;
+        std::string op, from, to;
+    } rows[] = {
+        {"copy to a blank destination", "FO_COPY", "a.txt", ""},
+        {"move to a destination of blanks", "FO_MOVE", "a.txt", " \t "},
+        {"rename to a blank name", "FO_RENAME", "a.txt", " "},
+        {"a blank destination among others", "FO_COPY", "a|b", "x| "},
+        {"a blank destination first", "FO_COPY", "a|b", " |y"},
+        {"a destination list that is empty for the shell", "FO_COPY", "a", "|y"},
+        {"a blank source", "FO_DELETE", "  ", ""},
+        {"a source of blank items", "FO_DELETE", " | \t", ""},
+        {"a source that is empty for the shell", "FO_DELETE", "|a.txt", ""},
+        {"an empty source", "FO_COPY", "", "b"},
+    };
+    Loaded m;
+    ShellRecording rec(m);
+    ASSERT_TRUE(rec.patch.ok());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        m.clear();
+        EXPECT_EQ(m.run("ovFileOperation", {row.op, row.from, row.to, "", "FOF_NO_UI", "R"}), 0);
+        EXPECT_EQ(m.writes(), (Writes{{"LastError", "Invalid \"ovFileOperation\" action arguments"}, {"R", "False"}}));
+    }
+    EXPECT_EQ(g_shell.calls, 0);
+}
+
+TEST(FileOperation, RealShellNeverGetsTheCurrentDirectoryForABlankItem) {
+    Loaded m;
+    const std::string dir = ovtest::scratch_dir();
+    const std::string cwd = dir + "\\cwd";
+    ASSERT_TRUE(CreateDirectoryA(cwd.c_str(), nullptr));
+    ovtest::write_file(cwd + "\\a.txt", "alpha");
+    ovtest::write_file(cwd + "\\keep.txt", "keep");
+    ovtest::write_file(cwd + "\\src.txt", "in the current directory");
+    ovtest::write_file(dir + "\\src.txt", "source");
+    ovtest::CurrentDirectory cd(cwd);
+
+    // Only a.txt goes; the blank item would have named the current directory itself.
+    EXPECT_EQ(m.run("ovFileOperation", {"FO_DELETE", "a.txt| ", "", "", "FOF_NO_UI", "R"}), 1);
+    EXPECT_EQ(m.var("R"), "True");
+    EXPECT_FALSE(ovtest::exists(cwd + "\\a.txt"));
+    EXPECT_EQ(ovtest::read_file(cwd + "\\keep.txt"), "keep");
+
+    // A copy without a destination would land in the current directory, over a file there.
+    EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", dir + "\\src.txt", " ", "", "FOF_NO_UI", "R"}), 0);
+    EXPECT_EQ(m.var("R"), "False");
+    EXPECT_EQ(ovtest::read_file(cwd + "\\src.txt"), "in the current directory");
+    EXPECT_EQ(ovtest::read_file(dir + "\\src.txt"), "source");
 }
 
 TEST(FileOperation, OwnerIsTheActiveWindow) {
@@ -533,26 +649,15 @@ TEST(FileOperation, RealShellCopiesMovesRenamesAndDeletes) {
 TEST(FileOperation, RealShellFailureIsReported) {
     Loaded m;
     const std::string dir = ovtest::scratch_dir();
-    struct Row {
-        const char* note;
-        std::string from;
-    } rows[] = {
-        {"a source that is not there", dir + "\\none.txt"},
-        {"no source list at all", " "},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.note);
-        m.clear();
-        EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", row.from, dir + "\\to.txt", "", "FOF_NO_UI", "R"}), 0);
-        Writes w = m.writes();
-        ASSERT_EQ(w.size(), 2u);
-        EXPECT_EQ(w[0].first, "LastError");
-        // The shell leaves the last error at 0 here: the message must still say what failed.
-        EXPECT_NE(w[0].second, "");
-        EXPECT_NE(w[0].second, ovtest::system_text(ERROR_SUCCESS));
-        EXPECT_EQ(w[1], (std::pair<std::string, std::string>{"R", "False"}));
-        EXPECT_FALSE(ovtest::exists(dir + "\\to.txt"));
-    }
+    EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", dir + "\\none.txt", dir + "\\to.txt", "", "FOF_NO_UI", "R"}), 0);
+    Writes w = m.writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].first, "LastError");
+    // The shell leaves the last error at 0 here: the message must still say what failed.
+    EXPECT_NE(w[0].second, "");
+    EXPECT_NE(w[0].second, ovtest::system_text(ERROR_SUCCESS));
+    EXPECT_EQ(w[1], (std::pair<std::string, std::string>{"R", "False"}));
+    EXPECT_FALSE(ovtest::exists(dir + "\\to.txt"));
 }
 
 // --- ovTempFilePath -------------------------------------------------------------------------

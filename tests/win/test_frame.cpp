@@ -151,6 +151,29 @@ TEST(Dispatch, GuidActionWritesAnUpperCaseRegistryGuid) {
     EXPECT_NE(m.var("H"), g);
 }
 
+namespace {
+nbhost::Host::ExecFn g_real_exec = nullptr;
+const char* g_beyond = nullptr;
+std::int32_t __attribute__((regparm(3), stdcall)) peek_exec(std::int32_t number, const char* const* params) {
+    g_beyond = params[1];  // ovCreateGuid takes one parameter
+    return g_real_exec(number, params);
+}
+}  // namespace
+
+TEST(Dispatch, TheStandInHostsArrayEndsWithAPointerThatFaults) {
+    // So that a module reading past its parameters fails there and then, not on a null it
+    // could mistake for an empty text.
+    Loaded m;
+    g_real_exec = m.host().nbExecAction;
+    m.host().nbExecAction = &peek_exec;
+    EXPECT_EQ(m.host().exec(13, {"G"}), 1);
+    m.host().nbExecAction = g_real_exec;
+    ASSERT_EQ(g_beyond, nbhost::Host::past_the_end());
+    MEMORY_BASIC_INFORMATION info{};
+    ASSERT_EQ(VirtualQuery(g_beyond, &info, sizeof info), sizeof info);
+    EXPECT_EQ(info.State, static_cast<DWORD>(MEM_RESERVE));  // no page behind it: any access faults
+}
+
 TEST(Dispatch, MessageEntryPointDoesNothing) {
     Loaded m;
     m.host().nbMessage();

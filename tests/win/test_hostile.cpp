@@ -10,8 +10,8 @@
 namespace {
 
 // Left to their own tests: actions that end the session or the machine, terminate
-// processes, destroy files, show modal windows, or wait on the network for as long as a
-// parameter says.
+// processes, destroy files, show modal windows, or wait on the network or click the mouse for
+// as long as a parameter says.
 const std::set<std::string> kOwnTestsOnly = {
     "ovLogOff", "ovPowerOff", "ovReboot", "ovRestart", "ovShutdown", "ovSuspend", "ovHibernate",  // session, machine
     "ovMonitorOff", "ovMonitorOn",                                                               // display power
@@ -21,6 +21,7 @@ const std::set<std::string> kOwnTestsOnly = {
     "ovOpenImageDialog", "ovSaveImageDialog", "ovShellAbout", "ovScreenAreaShot",
     "ovOpenHelpToc", "ovOpenHelpIndex", "ovOpenHelpSearch", "ovOpenHelpTheme",                   // help viewer windows
     "ovIsHostAlive",                                                                             // network wait
+    "ovClickMouse",                                                 // clicks and pauses for as many as a parameter says
 };
 
 struct Fixture {

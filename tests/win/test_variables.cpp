@@ -193,6 +193,46 @@ TEST(ClearVariables, DumpHeldOpenIsAnUnhandledFailureAndStillDeleted) {
     EXPECT_EQ(m.var("TmpA"), "1");
 }
 
+TEST(ClearVariables, NamesHoldingAQuoteOrNothingSendNoScript) {
+    Loaded m;
+    m.host().set("Keep", "1");
+    m.host().set("Qx\"y", "2");  // the host's dump lists it
+    // A quote in a name would end the line's quoted field, and the rest of the name would run
+    // as script of its own.
+    EXPECT_EQ(m.run("ovClearVariables", {"a\" \"Undefined\",,Keep,Q*"}), 1);
+    auto lines = script_lines(m);
+    ASSERT_EQ(lines.size(), 3u);
+    std::vector<std::string> expected = clear_lines("Keep");
+    expected.push_back(lines[2]);
+    EXPECT_EQ(lines, expected);
+    EXPECT_FALSE(dump_path(lines[2]).empty());
+    EXPECT_EQ(m.var("Qx\"y"), "2");
+    EXPECT_TRUE(m.writes().empty());
+}
+
+TEST(ClearVariables, AMultiLineValueInTheDumpIsNoVariable) {
+    Loaded m;
+    m.host().set("MlText", "one\r\ntwo\n\nfour");
+    m.host().set("MlAfter", "1");
+    EXPECT_EQ(m.run("ovClearVariables", {"*"}), 1);
+    auto lines = script_lines(m);
+    // PubTitle, MlText and MlAfter: never an empty name, never a line of the value.
+    std::vector<std::string> cleared;
+    for (const auto& l : lines)
+        if (l.rfind("ClearVariables ", 0) == 0) cleared.push_back(l.substr(15));
+    EXPECT_EQ(cleared, (std::vector<std::string>{"\"PubTitle\"", "\"MlText\"", "\"MlAfter\""}));
+    for (const auto& l : lines) EXPECT_EQ(l.find("DefineVar \"\""), std::string::npos) << l;
+}
+
+TEST(SaveVariables, AMultiLineValueIsSavedWhole) {
+    std::string target = ovtest::scratch_dir() + "\\saved.txt";
+    Loaded m;
+    m.host().set("MlText", "one\r\ntwo\n\nfour");
+    m.host().set("MlAfter", "1");
+    EXPECT_EQ(m.run("ovSaveVariables", {"Ml*", target}), 1);
+    EXPECT_EQ(ovtest::read_file(target), "MlText=one\r\ntwo\n\nfour\r\nMlAfter=1\r\n");
+}
+
 TEST(SaveVariables, BlankSelectionHasTheHostWriteEverything) {
     std::string target = ovtest::scratch_dir() + "\\all vars.txt";
     Loaded m;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "call.h"
-#include "datetime.h"
+#include "support/datetime.h"
 #include "string_ids.h"
 #include "text.h"
 

@@ -63,6 +63,21 @@ std::string double_nul_list(std::string_view text) {
     return list;
 }
 
+std::optional<std::string> shell_path_list(std::string_view text, bool refuse_blank) {
+    std::string list;
+    for (std::string_view item : split("|", text)) {
+        if (item.empty()) break;
+        if (is_blank(item)) {
+            if (refuse_blank) return std::nullopt;
+            continue;
+        }
+        list.append(item);
+        list.push_back('\0');
+    }
+    if (!list.empty()) list.push_back('\0');
+    return list;
+}
+
 namespace {
 // The shell's own answers (DE_SAMEFILE 0x71 to DE_SRC_IS_CDRECORD 0x88, DE_ERROR_MAX 0xB7,
 // the unknown error 0x402, and the codes with ERRORONDEST 0x10000): their numbers coincide

@@ -21,6 +21,12 @@ std::uint16_t file_operation_flags(std::string_view text);
 // last: the shell's double-NUL list. Empty for a blank text, which stands for no list.
 std::string double_nul_list(std::string_view text);
 
+// The paths of a "|" list as the shell will read them, in its double-NUL form: the items up to
+// the first empty one (whose double NUL ends the list for the shell), items not trimmed. An
+// item of blanks only would name the current directory to the shell: it is dropped, or,
+// where `refuse_blank`, the list is refused (nullopt). Empty when no path is left.
+std::optional<std::string> shell_path_list(std::string_view text, bool refuse_blank);
+
 // The extension with every "." removed.
 std::string extension_without_dots(std::string_view extension);
 

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "call.h"
-#include "actions/dates/datetime.h"
+#include "support/datetime.h"
 #include "support/bitmap_file_win.h"
 #include "support/icon_file_win.h"
 #include "support/unique_handle.h"
-#include "sys.h"
+#include "support/win_error.h"
 #include "text.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -66,12 +66,12 @@ bool ovIcoFileToBmp(Call& c) {
     if (!file_exists(c.c_str(0))) return c.fail_invalid();
     LoadedIcon icon = load_icon_file(c.c_str(0));
 
-    window_dc screen(nullptr, GetDC(nullptr));
-    if (!screen) throw Failure(sys::system_message(GetLastError()));
+    window_dc screen(nullptr);
+    if (!screen) throw_last_error();
     // A bitmap in the display's own format, white where the icon is transparent.
     unique_hbitmap picture(CreateCompatibleBitmap(screen.get(), icon.width, icon.height));
     unique_hdc canvas(CreateCompatibleDC(screen.get()));
-    if (!picture || !canvas) throw Failure(sys::system_message(GetLastError()));
+    if (!picture || !canvas) throw_last_error();
     {
         select_object chosen(canvas.get(), picture.get());
         RECT all{0, 0, icon.width, icon.height};

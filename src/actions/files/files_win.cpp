@@ -1,7 +1,6 @@
 // Files and directories: wiping, sizes, the shell's file operations, temporary names, long
 // and short path forms, type names, file systems, parent directories and empty directories.
 #include <windows.h>
-#include <oleauto.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -14,7 +13,7 @@
 
 #include "actions/files/file_operation.h"
 #include "call.h"
-#include "support/file_io_win.h"
+#include "support/automation_win.h"
 #include "support/unique_handle.h"
 #include "string_ids.h"
 #include "sys.h"
@@ -31,14 +30,16 @@ constexpr std::size_t kWipePattern = 1025;
 // on disk are the pattern repeated from offset 0, as if it were written 1025 bytes at a time.
 constexpr std::size_t kWipeCopiesPerWrite = 4096;
 
-void wipe_pass(HANDLE file, std::vector<std::uint8_t>& chunk) {
+// One pass over the whole file; the error code of the first call that failed, 0 when all
+// did. A write that takes fewer bytes than it was given counts as failed too.
+DWORD wipe_pass(HANDLE file, std::vector<std::uint8_t>& chunk) {
     std::uint8_t pattern[kWipePattern];
     for (std::uint8_t& b : pattern) b = static_cast<std::uint8_t>(random_pick(256));
 
     LARGE_INTEGER size{};
-    GetFileSizeEx(file, &size);
+    if (!GetFileSizeEx(file, &size)) return GetLastError();
     LARGE_INTEGER start{};
-    SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return GetLastError();
 
     auto left = static_cast<std::uint64_t>(size.QuadPart);
     bool filled = false;
@@ -53,92 +54,12 @@ void wipe_pass(HANDLE file, std::vector<std::uint8_t>& chunk) {
         }
         DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(left, chunk.size()));
         DWORD put = 0;
-        // The outcome of a write is not examined: the pass goes on to the file's end.
-        WriteFile(file, chunk.data(), want, &put, nullptr);
+        if (!WriteFile(file, chunk.data(), want, &put, nullptr)) return GetLastError();
+        if (put != want) return ERROR_WRITE_FAULT;
         left -= want;
     }
-    FlushFileBuffers(file);
-}
-
-// --- late-bound automation ------------------------------------------------------------
-
-// The message of a failed automation call: the object's own description when it raised an
-// exception, else the system's text for the result code.
-std::string from_bstr(BSTR text) {
-    if (!text) return std::string();
-    int len = static_cast<int>(SysStringLen(text));
-    int n = WideCharToMultiByte(CP_ACP, 0, text, len, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text, len, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-[[noreturn]] void throw_automation_error(HRESULT hr, EXCEPINFO& info) {
-    if (hr == DISP_E_EXCEPTION && info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
-    unique_bstr description(info.bstrDescription);
-    unique_bstr source(info.bstrSource);
-    unique_bstr help(info.bstrHelpFile);
-    if (hr == DISP_E_EXCEPTION) {
-        std::string text = from_bstr(description.get());
-        while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.pop_back();
-        if (!text.empty()) throw Failure(text);
-        if (info.scode) hr = info.scode;
-    }
-    std::string text = sys::system_message(static_cast<std::uint32_t>(hr));
-    if (text.empty()) {
-        // A code the system has no text for (an automation object's own error): its number.
-        char code[12];
-        std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(hr));
-        text = message(MsgAutomationError, code);
-    }
-    throw Failure(text);
-}
-
-[[noreturn]] void throw_automation_error(HRESULT hr) {
-    EXCEPINFO none{};
-    throw_automation_error(hr, none);
-}
-
-unique_bstr to_bstr(std::string_view text) {
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    unique_bstr out(SysAllocStringLen(nullptr, static_cast<UINT>(std::max(n, 0))));
-    if (!out) throw std::bad_alloc();
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.get(), n);
-    return out;
-}
-
-// object.name(args...) or object.name as a property, with the result in `result`.
-void invoke(IDispatch* object, const wchar_t* name, WORD kind, VARIANT* args, UINT arg_count, VARIANT* result) {
-    DISPID id = 0;
-    LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
-    HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(hr)) throw_automation_error(hr);
-    EXCEPINFO info{};
-    DISPPARAMS params{args, nullptr, arg_count, 0};
-    hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &info, nullptr);
-    if (FAILED(hr)) throw_automation_error(hr, info);
-}
-
-// A method call with one text argument.
-void call_with_text(IDispatch* object, const wchar_t* name, BSTR text, unique_variant& result) {
-    VARIANT arg;
-    VariantInit(&arg);
-    arg.vt = VT_BSTR;
-    arg.bstrVal = text;  // borrowed: the caller's owner frees it
-    invoke(object, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &arg, 1, result.put());
-}
-
-IDispatch* dispatch_of(unique_variant& value) {
-    const VARIANT& v = *value;
-    if (v.vt == VT_DISPATCH && v.pdispVal) return v.pdispVal;
-    throw_automation_error(DISP_E_TYPEMISMATCH);
-}
-
-std::string text_of(unique_variant& value) {
-    unique_variant text;
-    HRESULT hr = VariantChangeType(text.get(), value.get(), 0, VT_BSTR);
-    if (FAILED(hr)) throw_automation_error(hr);
-    return from_bstr((*text).bstrVal);
+    if (!FlushFileBuffers(file)) return GetLastError();
+    return ERROR_SUCCESS;
 }
 
 // --- path forms -------------------------------------------------------------------------
@@ -181,14 +102,17 @@ bool ovWipeFile(Call& c) {
         random_reseed();
         unique_file file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) throw Failure(cannot_open_message(path, GetLastError()));
+        if (!file) throw_file_failure(MsgCannotOpenFile, path);
         sys::require_disk_file(file.get(), path);  // never write patterns to a device
         std::vector<std::uint8_t> chunk;
-        for (int pass = 0; pass < 3 * (count + 1); ++pass) wipe_pass(file.get(), chunk);
+        DWORD failure = ERROR_SUCCESS;
+        for (int pass = 0; pass < 3 * (count + 1) && failure == ERROR_SUCCESS; ++pass)
+            failure = wipe_pass(file.get(), chunk);
         file.reset();
-        // The file goes even when its bytes could not all be written; a failed delete is not
-        // reported either.
-        DeleteFileA(path);
+        // The file goes even when its bytes could not all be written, but the author is told:
+        // the data may still be on the disk, or the file still there.
+        if (!DeleteFileA(path) && failure == ERROR_SUCCESS) failure = GetLastError();
+        if (failure != ERROR_SUCCESS) return c.fail_system(failure);
     }
     c.set(2, "True");
     return true;
@@ -209,13 +133,25 @@ bool ovFileOperation(Call& c) {
     std::optional<unsigned> op = file_operation_code(c.arg(0));
     if (!op) return c.fail_invalid();
 
-    std::string from = double_nul_list(c.arg(1));
-    std::string to = double_nul_list(c.arg(2));
+    // A blank item reaches the shell as the current directory, which a delete takes whole and
+    // a copy or move fills: such source items are dropped, and a list left without a path is
+    // invalid. Destinations pair with sources by position, so a blank one is refused, not
+    // dropped; copy, move and rename need one. A delete has no use for its destination.
+    std::string from = *shell_path_list(c.arg(1), false);
+    if (from.empty()) return c.fail_invalid();
+    std::string to;
+    if (*op == FO_DELETE) {
+        to = double_nul_list(c.arg(2));
+    } else {
+        std::optional<std::string> list = shell_path_list(c.arg(2), true);
+        if (!list || list->empty()) return c.fail_invalid();
+        to = std::move(*list);
+    }
     SHFILEOPSTRUCTA record;
     std::memset(&record, 0, sizeof record);
     record.hwnd = GetActiveWindow();
     record.wFunc = *op;
-    record.pFrom = from.empty() ? nullptr : from.c_str();
+    record.pFrom = from.c_str();
     record.pTo = to.empty() ? nullptr : to.c_str();
     record.fFlags = file_operation_flags(c.arg(4));
     record.lpszProgressTitle = c.c_str(3);
@@ -246,24 +182,19 @@ bool ovFileTypeName(Call& c) {
 }
 
 bool ovFileSystem(Call& c) {
-    CLSID clsid{};
-    HRESULT hr = CLSIDFromProgID(L"Scripting.FileSystemObject", &clsid);
-    if (FAILED(hr)) throw_automation_error(hr);
-    com_ptr<IDispatch> fso;
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch, fso.put_void());
-    if (FAILED(hr)) throw_automation_error(hr);
+    com_ptr<IDispatch> fso = create_automation_object(L"Scripting.FileSystemObject");
 
     unique_bstr path = to_bstr(c.arg(0));
     unique_variant drive_name;
     call_with_text(fso.get(), L"GetDriveName", path.get(), drive_name);
     unique_variant name_text;
-    hr = VariantChangeType(name_text.get(), drive_name.get(), 0, VT_BSTR);
+    HRESULT hr = VariantChangeType(name_text.get(), drive_name.get(), 0, VT_BSTR);
     if (FAILED(hr)) throw_automation_error(hr);
 
     unique_variant drive;
     call_with_text(fso.get(), L"GetDrive", (*name_text).bstrVal, drive);
     unique_variant file_system;
-    invoke(dispatch_of(drive), L"FileSystem", DISPATCH_PROPERTYGET, nullptr, 0, file_system.put());
+    get_property(dispatch_of(drive), L"FileSystem", file_system);
     c.set(1, text_of(file_system));
     return true;
 }

@@ -14,17 +14,6 @@
 
 namespace ov {
 
-namespace {
-
-// The message of an open or create failure: the full path, then the system's text for the
-// error the failed call left.
-[[noreturn]] void throw_file_failure(unsigned message_id, const char* path) {
-    std::uint32_t code = sys::last_error();
-    throw Failure(file_message(message_id, path, code));
-}
-
-}  // namespace
-
 bool ovUrlEncode(Call& c) {
     c.set(1, coding::url_encode(c.arg(0)));
     return true;
@@ -103,10 +92,22 @@ bool ovBase64EncodeFile(Call& c) {
 
 bool ovBase64DecodeFile(Call& c) {
     const char* path = c.c_str(1);
+    std::string_view input = c.arg(0);
+    // The whole text is checked before the target is cut back, so that an invalid text
+    // leaves it byte for byte as it was; a target that cannot be created is still the
+    // failure reported first.
+    if (!coding::base64_valid(input)) {
+        bool created = false;
+        {
+            sys::ExclusiveFile target;
+            if (!target.open_always(path, &created)) throw_file_failure(MsgCannotCreateFile, path);
+        }
+        if (created) sys::delete_file(path);
+        return c.fail_invalid();
+    }
     sys::ExclusiveFile file;
     if (!file.create_always(path)) throw_file_failure(MsgCannotCreateFile, path);
 
-    std::string_view input = c.arg(0);
     try {
         // Decoded in slices, so that the bytes never exist whole in memory.
         constexpr std::size_t kSlice = 1u << 20;
@@ -115,11 +116,6 @@ bool ovBase64DecodeFile(Call& c) {
         std::size_t pos = 0;
         while (pos < input.size()) {
             coding::Base64Step step = coding::base64_decode_some(input, pos, slice.data(), slice.size());
-            if (!step.valid) {
-                // What was written of an invalid text goes: the file is left empty.
-                file.truncate();
-                return c.fail_invalid();
-            }
             file.write(slice.data(), step.written);
         }
     } catch (const Failure& e) {

@@ -89,12 +89,19 @@ public:
         if (!file_exists(path.c_str())) return lines;
         std::string text = sys::read_file(path.c_str());
         sys::delete_file(path.c_str());
+        std::size_t value_start = 0;
         for (std::string_view line : text_lines(text)) {
+            std::size_t at = static_cast<std::size_t>(line.data() - text.data());
             std::size_t eq = line.find('=');
-            if (eq == std::string_view::npos)
-                lines.push_back({std::string(), std::string()});
-            else
+            if (eq != std::string_view::npos && eq > 0) {
                 lines.push_back({std::string(line.substr(0, eq)), std::string(line.substr(eq + 1))});
+                value_start = at + eq + 1;
+            } else if (!lines.empty()) {
+                // A line without a name continues the value of the variable before it, which
+                // held a line break (kept as it was); before the first variable there is
+                // nothing to continue.
+                lines.back().value.assign(text, value_start, at + line.size() - value_start);
+            }
         }
         return lines;
     }
@@ -107,8 +114,11 @@ bool starts_with(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Leaves the variable defined and empty.
+// Leaves the variable defined and empty. A name that cannot stand between the double quotes
+// of a script line (one holding a quote), or the empty name, names no variable: nothing is
+// sent for it, as for any other name the publication does not have.
 void clear_variable(std::string_view name) {
+    if (name.empty() || name.find('"') != std::string_view::npos) return;
     std::string q = quoted(name);
     host::run_script("DefineVar " + q + " \"Undefined\" \"\" \"Global\" \"\"");
     host::run_script("ClearVariables " + q);

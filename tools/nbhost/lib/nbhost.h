@@ -57,8 +57,10 @@ public:
     std::vector<CatalogueEntry> catalogue;
     const CatalogueEntry* find_action(const std::string& name) const;  // letter case ignored
 
-    // nbExecAction with the texts; the result as the module returned it.
+    // nbExecAction with the texts; the result as the module returned it. The array ends with
+    // past_the_end(), a pointer that faults on use.
     std::int32_t exec(std::int32_t number, const std::vector<std::string>& params);
+    static const char* past_the_end();
 
     // Publication variables: looked up by name without regard to letter case, a pair of
     // surrounding brackets ignored ([Score] is Score); values kept byte for byte.

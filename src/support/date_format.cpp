@@ -2,7 +2,7 @@
 // repeated letters replaced by parts of the value, the regional patterns applied in place.
 #include <algorithm>
 
-#include "datetime.h"
+#include "support/datetime.h"
 #include "text.h"
 
 namespace ov {

@@ -1,5 +1,5 @@
 // The calendar arithmetic of the date actions, all on whole day numbers: no loop over days.
-#include "datetime.h"
+#include "support/datetime.h"
 
 #include <string>
 

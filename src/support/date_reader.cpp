@@ -1,5 +1,5 @@
 // Encoded dates: written with the short date pattern, read back in the pattern's order.
-#include "datetime.h"
+#include "support/datetime.h"
 
 namespace ov {
 

@@ -1,0 +1,26 @@
+# The author's reference: docs/reference.md (committed), the single-file HTML page and the
+# list of examples the Windows tests run, all from catalogue.def and src/frame/reference/.
+# The build fails when an entry is missing, names no action, disagrees with the catalogue's
+# parameters, or when the committed docs/reference.md is not what the entries give.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB OV_REFERENCE_ENTRIES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/frame/reference/*.ref)
+set(OV_REFERENCE_DIR ${CMAKE_BINARY_DIR}/reference)
+set(OV_REFERENCE_HTML ${OV_REFERENCE_DIR}/ovKitR-reference.html)
+set(OV_REFERENCE_EXAMPLES ${OV_REFERENCE_DIR}/examples.txt)
+add_custom_command(
+  OUTPUT ${OV_REFERENCE_HTML} ${OV_REFERENCE_EXAMPLES} ${OV_REFERENCE_DIR}/reference.md
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/reference.py build
+          --md ${OV_REFERENCE_DIR}/reference.md --html ${OV_REFERENCE_HTML} --examples ${OV_REFERENCE_EXAMPLES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/reference.py ${CMAKE_SOURCE_DIR}/src/frame/catalogue.def
+          ${OV_REFERENCE_ENTRIES} ${CMAKE_SOURCE_DIR}/docs/reference.md
+  COMMENT "Checking and building the author's reference"
+  VERBATIM)
+add_custom_target(reference ALL DEPENDS ${OV_REFERENCE_HTML} ${OV_REFERENCE_EXAMPLES})
+
+# The Windows test that runs every example reads the list built here, and the list of
+# actions whose examples still wait for the action.
+if(TARGET test_reference)
+  target_compile_definitions(test_reference PRIVATE OV_REFERENCE_EXAMPLES="${OV_REFERENCE_EXAMPLES}"
+                             OV_PENDING_EXAMPLES="${CMAKE_SOURCE_DIR}/docs/pending-examples.txt")
+  add_dependencies(test_reference reference)
+endif()

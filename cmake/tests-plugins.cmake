@@ -1,0 +1,54 @@
+# Plug-in modules for the inspection tests, built from one source with the same cross
+# compiler: each variant exports its own choice of the source's functions under its own
+# names. They land in plugins/ beside the test programs.
+set(OV_PLUGIN_FIXTURE_DIR ${CMAKE_BINARY_DIR}/plugins)
+set(OV_PLUGIN_FIXTURE_SOURCE ${CMAKE_SOURCE_DIR}/tests/fixtures/plugins/fixture_plugin.c)
+set(OV_PLUGIN_FIXTURES)
+
+# ov_plugin_fixture(NAME "export=function;..." [DEFINES ...])
+function(ov_plugin_fixture name exports)
+  cmake_parse_arguments(FX "" "" "DEFINES" ${ARGN})
+  set(def ${CMAKE_BINARY_DIR}/fixture-defs/${name}.def)
+  set(text "EXPORTS\n")
+  foreach(pair ${exports})
+    string(REPLACE "=" ";" parts ${pair})
+    list(GET parts 0 export)
+    list(GET parts 1 function)
+    string(APPEND text "    \"${export}\" = ${function}\n")
+  endforeach()
+  file(WRITE ${def} "${text}")
+  add_library(${name} SHARED ${OV_PLUGIN_FIXTURE_SOURCE} ${def})
+  target_compile_definitions(${name} PRIVATE FX_NAME="${name}" ${FX_DEFINES})
+  target_compile_options(${name} PRIVATE -O1 -Wall -Wno-unused-parameter)
+  target_link_options(${name} PRIVATE -static-libgcc -Wl,--enable-stdcall-fixup)
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".nbr"
+    RUNTIME_OUTPUT_DIRECTORY ${OV_PLUGIN_FIXTURE_DIR} LIBRARY_OUTPUT_DIRECTORY ${OV_PLUGIN_FIXTURE_DIR})
+  set(OV_PLUGIN_FIXTURES ${OV_PLUGIN_FIXTURES} ${name} PARENT_SCOPE)
+endfunction()
+
+# The host's convention: headings, actions, an action with an empty hint.
+ov_plugin_fixture(fx_host "nbInitPlugIn=fx_init_host@16;nbRegisterPlugIn=fx_register_host@16")
+# Only the stdcall-decorated names.
+ov_plugin_fixture(fx_stdcall "_nbInitPlugIn@16=fx_init_std@16;_nbRegisterPlugIn@16=fx_register_std@16")
+# Undecorated stdcall names; the host's name wins over them when both are there.
+ov_plugin_fixture(fx_stdcall_plain "_nbInitPlugIn=fx_init_std@16;_nbRegisterPlugIn=fx_register_std@16")
+# The identity in the host's convention, the registration in stdcall.
+ov_plugin_fixture(fx_mixed "nbInitPlugIn=fx_init_host@16;_nbRegisterPlugIn=fx_register_std@16;_nbInitPlugIn@16=fx_init_std@16")
+# An effect module: its registration is never called.
+ov_plugin_fixture(fx_effect "nbInitPlugIn=fx_init_host@16;nbRegisterPlugIn=fx_register_host@16;nbRegisterEffect=fx_effect@16")
+# An identity that leaves the hint untouched.
+ov_plugin_fixture(fx_nohint "nbInitPlugIn=fx_init_nohint@16;nbRegisterPlugIn=fx_register_host@16")
+# No registration function.
+ov_plugin_fixture(fx_noregister "nbInitPlugIn=fx_init_host@16")
+# Faults in the registration (and, in its own variant, the identity) as OV_FIXTURE_FAULT says.
+ov_plugin_fixture(fx_fault_register "nbInitPlugIn=fx_init_host@16;nbRegisterPlugIn=fx_register_faulty@16")
+ov_plugin_fixture(fx_fault_identity "nbInitPlugIn=fx_init_faulty@16;nbRegisterPlugIn=fx_register_host@16")
+# Faults in its start-up code.
+ov_plugin_fixture(fx_fault_dllmain "nbInitPlugIn=fx_init_host@16;nbRegisterPlugIn=fx_register_host@16" DEFINES FX_DLLMAIN_FAULT)
+# Returns with the stack pointer and the callee-saved registers wrong, in each convention.
+ov_plugin_fixture(fx_bad_esp_host "nbInitPlugIn=fx_init_bad_host;nbRegisterPlugIn=fx_register_bad_host")
+ov_plugin_fixture(fx_bad_esp_std "_nbInitPlugIn@16=fx_init_bad_std;_nbRegisterPlugIn@16=fx_register_bad_std")
+
+if(TARGET test_plugins)
+  add_dependencies(test_plugins ${OV_PLUGIN_FIXTURES})
+endif()

@@ -1,0 +1,39 @@
+// Pictures of the active window, of a window by its handle and of the whole screen, saved as
+// BMP files.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "call.h"
+#include "support/shots_win.h"
+#include "text.h"
+
+namespace ov {
+
+namespace {
+// A file that cannot be written ends the action as a failure with its reason, never as an
+// error thrown at the host.
+bool shot(Call& c, HWND window, int result) {
+    bool taken = false;
+    try {
+        taken = CaptureWindowToFile(window, c.c_str(0));
+    } catch (const Failure& f) {
+        return c.fail(f.what(), result);
+    }
+    if (!taken) return c.fail_last_error(result);
+    c.set(result, "True");
+    return true;
+}
+}  // namespace
+
+bool ovActiveShot(Call& c) { return shot(c, GetForegroundWindow(), 1); }
+
+bool ovHandleShot(Call& c) {
+    auto handle = read_int(c.arg(1));
+    if (!handle) return c.fail_invalid(2);
+    return shot(c, reinterpret_cast<HWND>(static_cast<std::intptr_t>(*handle)), 2);
+}
+
+bool ovScreenShot(Call& c) { return shot(c, GetDesktopWindow(), 1); }
+
+}  // namespace ov

@@ -1,0 +1,271 @@
+#include "support/nbp_file_win.h"
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#include "call.h"
+#include "catalogue.h"
+#include "host.h"
+#include "string_ids.h"
+#include "support/foreign_call_win.h"
+#include "support/module_win.h"
+#include "support/unique_handle.h"
+#include "sys.h"
+#include "text.h"
+
+namespace ov {
+
+namespace {
+
+// The announce callback carries no context of its own: what it fills is module-wide. Only
+// one inspection runs at a time (the host calls actions one at a time on one thread).
+TNbpActions* g_filling = nullptr;
+std::string g_category;
+bool g_fill_failed = false;  // memory ran out inside the callback
+
+void announce(const char* name, const char* hint, std::int32_t count) noexcept {
+    if (!g_filling || g_fill_failed) return;
+    try {
+        std::string n = name ? std::string(name, static_cast<std::size_t>(lstrlenA(name))) : std::string();
+        if (!hint || !*hint) {
+            g_category = n;
+            g_filling->headings.push_back(std::move(n));
+            return;
+        }
+        TNbpAction action;
+        action.name = std::move(n);
+        action.hint.assign(hint, static_cast<std::size_t>(lstrlenA(hint)));
+        action.category = g_category;
+        action.parameter_count = count;
+        g_filling->items.push_back(std::move(action));
+    } catch (...) {
+        g_fill_failed = true;
+    }
+}
+
+// HostAddAction as the host calls it (stack arguments declared reversed, see host.h).
+NBCALL void announce_host(std::int32_t, const char* name, const char* hint, std::int32_t count, std::int32_t,
+                          const std::uint8_t*) noexcept {
+    announce(name, hint, count);
+}
+
+// The same in stdcall: the open array is its pointer followed by its highest index.
+__attribute__((stdcall)) void announce_stdcall(std::int32_t, const char* name, const char* hint,
+                                               const std::uint8_t*, std::int32_t, std::int32_t count) noexcept {
+    announce(name, hint, count);
+}
+
+struct Procedure {
+    FARPROC address = nullptr;
+    Convention convention = Convention::host;
+};
+
+// The first of the names the module exports; the first name is the host's convention.
+Procedure find_procedure(HMODULE module, const char* host_name, const char* std_name, const char* std_decorated) {
+    if (FARPROC p = GetProcAddress(module, host_name)) return {p, Convention::host};
+    if (FARPROC p = GetProcAddress(module, std_name)) return {p, Convention::stdcall};
+    if (FARPROC p = GetProcAddress(module, std_decorated)) return {p, Convention::stdcall};
+    return {};
+}
+
+bool is_effect_module(HMODULE module) {
+    for (const char* name : {"_nbRegisterEffect", "nbRegisterEffect", "_nbRegisterEffect@16"})
+        if (GetProcAddress(module, name)) return true;
+    return false;
+}
+
+std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+
+// The modules loaded in this process now. LoadLibrary hands back one of these when the path
+// resolves to a module already loaded, and then runs none of its code: comparing its answer
+// with this list is exactly the loader's own view of "the same module".
+std::vector<HMODULE> loaded_modules() {
+    std::vector<HMODULE> modules;
+    unique_handle snapshot;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        HANDLE h = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+        if (h != INVALID_HANDLE_VALUE) {
+            snapshot.reset(h);
+            break;
+        }
+        if (GetLastError() != ERROR_BAD_LENGTH) break;
+    }
+    if (!snapshot) return modules;
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32First(snapshot.get(), &entry); more; more = Module32Next(snapshot.get(), &entry))
+        modules.push_back(entry.hModule);
+    return modules;
+}
+
+// Releases a library under the fault guard: its detach code is foreign code too.
+void release_library(HMODULE module) {
+    preserve_last_error keep;
+    std::uint32_t arg = word(module);
+    call_foreign(reinterpret_cast<const void*>(&FreeLibrary), Convention::stdcall, &arg, 1);
+}
+
+// A text the other module handed back; a pointer it made up reads as empty rather than
+// faulting (lstrlenA answers 0 for memory it cannot read).
+std::string foreign_text(const char* p) {
+    if (!p) return std::string();
+    int n = lstrlenA(p);
+    return n > 0 ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+}
+
+// An identity out-parameter: a block of the host's kind (GlobalAlloc), so that a module that
+// frees what it replaces, as ours does, frees a block it may free.
+char* empty_block() {
+    char* block = static_cast<char*>(GlobalAlloc(GMEM_FIXED, 1));
+    if (!block) throw std::bad_alloc();
+    *block = '\0';
+    return block;
+}
+
+// Releases what an identity out-parameter holds after the call, as the host does
+// (GlobalFree); a pointer that is no block of the process heap, where GlobalAlloc's fixed
+// blocks live, is not the module's to free and is left alone.
+void release_block(char* block) {
+    if (block && HeapValidate(GetProcessHeap(), 0, block)) GlobalFree(block);
+}
+
+}  // namespace
+
+TNbpFile::TNbpFile(std::string path) : path_(std::move(path)) { g_filling = &actions_; }
+
+TNbpFile::~TNbpFile() {
+    if (g_filling == &actions_) g_filling = nullptr;
+    if (module_) release_library(module_);
+}
+
+const std::string& TNbpFile::name() {
+    load();
+    return name_;
+}
+
+const std::string& TNbpFile::hint() {
+    load();
+    return hint_;
+}
+
+const std::string& TNbpFile::author() {
+    load();
+    return author_;
+}
+
+const TNbpActions& TNbpFile::actions() {
+    load();
+    return actions_;
+}
+
+// This module's own file: its identity and catalogue are the answer. Calling its own
+// registration again would replace the host's callbacks with the inspection's.
+void TNbpFile::load_own_identity() {
+    name_ = message(IdsTitle);
+    author_ = message(IdsPublisher);
+    hint_ = message(IdsHint);
+    std::string category;
+    for (const Entry& e : catalogue()) {
+        if (e.number == 0) {
+            category = sys::load_string(IdsHeadingBase + e.heading);
+            actions_.headings.push_back(category);
+            continue;
+        }
+        TNbpAction action;
+        action.name = sys::load_string(IdsActionNameBase + e.number);
+        action.hint = sys::load_string(IdsActionHintBase + e.number);
+        action.category = category;
+        action.parameter_count = e.count;
+        actions_.items.push_back(std::move(action));
+    }
+}
+
+void TNbpFile::load() {
+    if (loaded_) return;
+    const char* path = path_.c_str();
+    if (!file_exists(path)) throw Failure(message(MsgNbpMissingFile, path_));
+
+    const std::vector<HMODULE> before = loaded_modules();
+    // Loading runs the other module's start-up code.
+    std::uint32_t path_arg = word(path);
+    SetLastError(0);
+    ForeignResult loading =
+        call_foreign(reinterpret_cast<const void*>(&LoadLibraryA), Convention::stdcall, &path_arg, 1);
+    DWORD load_error = GetLastError();
+    if (!loading.returned()) throw Failure(foreign_fault_message(loading));
+    HMODULE module = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(loading.value));
+    if (!module) throw Failure(message(MsgNbpCannotLoad, failure_reason(load_error)));
+
+    if (std::find(before.begin(), before.end(), module) != before.end()) {
+        // Already in the process: this LoadLibrary only counted one more user.
+        FreeLibrary(module);
+        if (module == module_instance()) {
+            load_own_identity();
+            loaded_ = true;
+            return;
+        }
+        throw Failure(message(MsgNbpInUse, path_));
+    }
+
+    const Procedure init = find_procedure(module, "nbInitPlugIn", "_nbInitPlugIn", "_nbInitPlugIn@16");
+    const Procedure reg = find_procedure(module, "nbRegisterPlugIn", "_nbRegisterPlugIn", "_nbRegisterPlugIn@16");
+    if (!init.address || !reg.address) {
+        release_library(module);
+        throw Failure(message(MsgNbpNoProcedures));
+    }
+    // From here a fault leaves the library loaded: code that faulted may have left threads,
+    // hooks or windows behind, and unmapping it would turn them into a crash of the host.
+
+    char* title = empty_block();
+    char* publisher = nullptr;
+    char* hint = nullptr;
+    char* mine[3] = {title, nullptr, nullptr};
+    try {
+        publisher = mine[1] = empty_block();
+        hint = mine[2] = empty_block();
+    } catch (...) {
+        for (char* b : mine)
+            if (b) GlobalFree(b);
+        release_library(module);
+        throw;
+    }
+    const std::uint32_t init_args[4] = {0, word(&title), word(&publisher), word(&hint)};
+    ForeignResult identity = call_foreign(reinterpret_cast<const void*>(init.address), init.convention, init_args, 4);
+    if (!identity.returned()) {
+        // Only the blocks still ours are surely ours to release.
+        if (title == mine[0]) GlobalFree(title);
+        if (publisher == mine[1]) GlobalFree(publisher);
+        if (hint == mine[2]) GlobalFree(hint);
+        throw Failure(foreign_fault_message(identity));
+    }
+    name_ = foreign_text(title);
+    author_ = foreign_text(publisher);
+    hint_ = foreign_text(hint);
+    release_block(title);
+    release_block(publisher);
+    release_block(hint);
+
+    if (!is_effect_module(module)) {
+        g_filling = &actions_;
+        g_category.clear();
+        g_fill_failed = false;
+        const void* callback = reg.convention == Convention::host ? reinterpret_cast<const void*>(&announce_host)
+                                                                  : reinterpret_cast<const void*>(&announce_stdcall);
+        const std::uint32_t reg_args[4] = {word(callback), 0, 0, 0};
+        ForeignResult registration =
+            call_foreign(reinterpret_cast<const void*>(reg.address), reg.convention, reg_args, 4);
+        if (!registration.returned()) throw Failure(foreign_fault_message(registration));
+        if (g_fill_failed) {
+            release_library(module);
+            throw std::bad_alloc();
+        }
+    }
+    module_ = module;
+    loaded_ = true;
+}
+
+}  // namespace ov

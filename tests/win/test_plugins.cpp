@@ -1,0 +1,410 @@
+// The inspection of other plug-in modules (ovNbpName, ovNbpHint, ovNbpAuthor, ovNbpActions),
+// against fixture modules built from tests/fixtures/plugins with the same cross compiler:
+// both calling conventions and their mixture, effect modules, missing functions, modules
+// that fault in their start-up, identity or registration code, modules that return with the
+// stack pointer and registers wrong, modules already loaded in the process, and files that
+// are no modules at all. Each fixture notes the calls it receives in OV_FIXTURE_LOG.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ovtest.h"
+#include "recorder.h"
+
+namespace {
+
+using Writes = std::vector<std::pair<std::string, std::string>>;
+
+std::string exe_dir() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p = path;
+    return p.substr(0, p.rfind('\\'));
+}
+
+std::string fixture(const std::string& name) { return exe_dir() + "\\plugins\\" + name + ".nbr"; }
+
+// A private copy of a fixture under a new name (a module that faulted stays loaded, so each
+// faulting case gets a file of its own).
+std::string fixture_copy(const std::string& name, const std::string& dir, const std::string& as) {
+    std::string to = dir + "\\" + as + ".nbr";
+    EXPECT_TRUE(CopyFileA(fixture(name).c_str(), to.c_str(), FALSE)) << to;
+    return to;
+}
+
+std::string fixture_log() {
+    char buf[8192] = {};
+    DWORD n = GetEnvironmentVariableA("OV_FIXTURE_LOG", buf, sizeof buf);
+    return n < sizeof buf ? std::string(buf, n) : std::string();
+}
+void clear_fixture_log() { SetEnvironmentVariableA("OV_FIXTURE_LOG", nullptr); }
+
+bool module_loaded(const std::string& path) { return GetModuleHandleA(path.c_str()) != nullptr; }
+
+// What ovNbpActions writes for the fixture catalogue with base name Act: an action announced
+// before any heading has no category, the action with the empty hint is taken as a heading.
+Writes fixture_actions() {
+    return {
+        {"N", "0"},
+        {"0Act0", "fxOrphan"}, {"0Act1", "Announced before any heading"}, {"0Act2", ""}, {"0Act3", "1"},
+        {"1Act0", "fxOne"}, {"1Act1", "First action"}, {"1Act2", "Alpha"}, {"1Act3", "2"},
+        {"2Act0", "fxTwo"}, {"2Act1", "Second action"}, {"2Act2", "fxEmptyHint"}, {"2Act3", "0"},
+        {"3Act0", "fxThree"}, {"3Act1", "Third action"}, {"3Act2", "Beta"}, {"3Act3", "4"},
+        {"N", "4"},
+    };
+}
+
+// An ordinary action still works, through the host's own callbacks.
+void expect_host_intact(ovtest::Loaded& m) {
+    m.clear();
+    EXPECT_EQ(m.run("ovLeftStr", {"Hello", "2", "Left"}), 1);
+    EXPECT_EQ(m.writes(), (Writes{{"Left", "He"}}));
+}
+
+class Plugins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clear_fixture_log();
+        SetEnvironmentVariableA("OV_FIXTURE_FAULT", nullptr);
+    }
+    ovtest::Watchdog watchdog_{240};
+    ovtest::Loaded m_;
+};
+
+// ---- conventions --------------------------------------------------------------------------
+
+struct ConventionRow {
+    const char* fixture;
+    const char* registered_as;  // the convention the registration function was entered in
+};
+
+TEST_F(Plugins, EachStepIsCalledInTheConventionOfTheNameFound) {
+    const ConventionRow rows[] = {
+        {"fx_host", "host"},              // nbInitPlugIn, nbRegisterPlugIn
+        {"fx_stdcall", "stdcall"},        // only _nbInitPlugIn@16, _nbRegisterPlugIn@16
+        {"fx_stdcall_plain", "stdcall"},  // _nbInitPlugIn, _nbRegisterPlugIn
+        {"fx_mixed", "stdcall"},          // nbInitPlugIn (over _nbInitPlugIn@16), _nbRegisterPlugIn
+        {"fx_bad_esp_host", "host"},      // both return with ESP and EBX..EBP wrong
+        {"fx_bad_esp_std", "stdcall"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        const std::string path = fixture(row.fixture);
+        const std::string name = row.fixture;
+
+        m_.clear();
+        clear_fixture_log();
+        EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 1);
+        EXPECT_EQ(m_.writes(), (Writes{{"R", name}}));
+        // The identity got 0 first and three empty blocks of global memory; the registration
+        // got the announce callback and null in the three other places.
+        const std::string log = fixture_log();
+        EXPECT_NE(log.find("init " + name + " first=00000000 title=empty-global publisher=empty-global hint=empty-global"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find(std::string("register ") + name + " " + row.registered_as +
+                           " add=given reserved=00000000 get=00000000 set=00000000"),
+                  std::string::npos)
+            << log;
+
+        m_.clear();
+        EXPECT_EQ(m_.run("ovNbpHint", {path, "R"}), 1);
+        EXPECT_EQ(m_.writes(), (Writes{{"R", name + " hint"}}));
+        m_.clear();
+        EXPECT_EQ(m_.run("ovNbpAuthor", {path, "R"}), 1);
+        EXPECT_EQ(m_.writes(), (Writes{{"R", "Fixture Author"}}));
+        m_.clear();
+        EXPECT_EQ(m_.run("ovNbpActions", {path, "Act", "N", "S"}), 1);
+        EXPECT_EQ(m_.writes(), fixture_actions());
+        EXPECT_FALSE(m_.has("S"));
+        EXPECT_FALSE(module_loaded(path)) << "released after the inspection";
+        expect_host_intact(m_);
+    }
+}
+
+// The module's own answer goes through the host's convention as well: the host's registers
+// and stack pointer come back as they were even when the inspected module left them wrong.
+extern "C" std::uint32_t plugins_exec(const void* fn, std::int32_t number, const char* const* params,
+                                      std::uint32_t* registers);
+__asm__(R"(
+    .intel_syntax noprefix
+    .text
+    .globl _plugins_exec
+_plugins_exec:                       /* cdecl (fn, number, params, registers[5]) */
+    push ebp
+    push ebx
+    push esi
+    push edi
+    mov edi, dword ptr [esp+32]
+    mov dword ptr [edi+16], esp      /* ESP before */
+    mov eax, dword ptr [esp+24]
+    mov edx, dword ptr [esp+28]
+    mov ebx, 0x11111111
+    mov esi, 0x22222222
+    mov ebp, 0x33333333
+    push edi
+    mov edi, 0x44444444
+    call dword ptr [esp+24]          /* fn: ESP moved by the push above */
+    mov ecx, edi
+    pop edi
+    mov dword ptr [edi+0], ebx
+    mov dword ptr [edi+4], esi
+    mov dword ptr [edi+8], ecx
+    mov dword ptr [edi+12], ebp
+    mov ecx, esp
+    sub ecx, dword ptr [edi+16]
+    mov dword ptr [edi+16], ecx      /* ESP after minus before: 0 */
+    pop edi
+    pop esi
+    pop ebx
+    pop ebp
+    ret
+    .att_syntax prefix
+)");
+
+TEST_F(Plugins, TheHostsRegistersSurviveAModuleThatLeavesThemWrong) {
+    for (const char* name : {"fx_bad_esp_host", "fx_bad_esp_std"}) {
+        SCOPED_TRACE(name);
+        const std::string path = fixture(name);
+        const char* params[] = {path.c_str(), "R", nullptr};
+        std::uint32_t regs[5] = {};
+        m_.clear();
+        std::uint32_t result = plugins_exec(reinterpret_cast<const void*>(m_.host().nbExecAction), 123, params, regs);
+        EXPECT_EQ(result, 1u);
+        EXPECT_EQ(regs[0], 0x11111111u) << "EBX";
+        EXPECT_EQ(regs[1], 0x22222222u) << "ESI";
+        EXPECT_EQ(regs[2], 0x44444444u) << "EDI";
+        EXPECT_EQ(regs[3], 0x33333333u) << "EBP";
+        EXPECT_EQ(regs[4], 0u) << "ESP";
+        EXPECT_EQ(m_.writes(), (Writes{{"R", name}}));
+    }
+}
+
+// ---- what the module is ---------------------------------------------------------------------
+
+TEST_F(Plugins, AnEffectModuleGivesItsIdentityAndNoActions) {
+    const std::string path = fixture("fx_effect");
+    EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 1);
+    EXPECT_EQ(m_.run("ovNbpHint", {path, "H"}), 1);
+    EXPECT_EQ(m_.run("ovNbpAuthor", {path, "A"}), 1);
+    EXPECT_EQ(m_.writes(), (Writes{{"R", "fx_effect"}, {"H", "fx_effect hint"}, {"A", "Fixture Author"}}));
+    m_.clear();
+    EXPECT_EQ(m_.run("ovNbpActions", {path, "Act", "N", "S"}), 1);
+    EXPECT_EQ(m_.writes(), (Writes{{"N", "0"}}));
+    const std::string log = fixture_log();
+    EXPECT_EQ(log.find("register"), std::string::npos) << log;
+    EXPECT_EQ(log.find("effect called"), std::string::npos) << log;
+}
+
+TEST_F(Plugins, AnUntouchedHintIsEmpty) {
+    EXPECT_EQ(m_.run("ovNbpHint", {fixture("fx_nohint"), "R"}), 1);
+    EXPECT_EQ(m_.writes(), (Writes{{"R", ""}}));
+}
+
+TEST_F(Plugins, AModuleWithoutRegistrationFailsForEveryReadAndIsReleased) {
+    const std::string path = fixture("fx_noregister");
+    const std::string msg = "Cannot get NBP module procedures";
+    for (const char* action : {"ovNbpName", "ovNbpHint", "ovNbpAuthor"}) {
+        SCOPED_TRACE(action);
+        m_.clear();
+        EXPECT_EQ(m_.run(action, {path, "R"}), 0);
+        EXPECT_EQ(m_.writes(), (Writes{{"LastError", msg}, {"R", "False"}}));
+        EXPECT_FALSE(module_loaded(path));
+    }
+    m_.clear();
+    EXPECT_EQ(m_.run("ovNbpActions", {path, "Act", "N", "S"}), 0);
+    EXPECT_EQ(m_.writes(), (Writes{{"N", "0"}, {"LastError", msg}, {"S", "False"}}));
+    EXPECT_FALSE(module_loaded(path));
+    // Nothing of it was called.
+    EXPECT_EQ(fixture_log(), "");
+}
+
+TEST_F(Plugins, AMissingFileIsReportedBeforeAnythingIsLoaded) {
+    const std::string missing = ovtest::scratch_dir() + "\\none.nbr";
+    EXPECT_EQ(m_.run("ovNbpName", {missing, "R"}), 0);
+    EXPECT_EQ(m_.writes(), (Writes{{"LastError", "The file \"" + missing + "\" not exists"}, {"R", "False"}}));
+    m_.clear();
+    EXPECT_EQ(m_.run("ovNbpActions", {missing, "Act", "N", "S"}), 0);
+    EXPECT_EQ(m_.writes(),
+              (Writes{{"N", "0"}, {"LastError", "The file \"" + missing + "\" not exists"}, {"S", "False"}}));
+    // A folder is no file either.
+    m_.clear();
+    const std::string dir = ovtest::scratch_dir();
+    EXPECT_EQ(m_.run("ovNbpAuthor", {dir, "R"}), 0);
+    EXPECT_EQ(m_.writes(), (Writes{{"LastError", "The file \"" + dir + "\" not exists"}, {"R", "False"}}));
+}
+
+TEST_F(Plugins, AFileThatIsNoLibraryFailsToLoadWithTheSystemsReason) {
+    const std::string dir = ovtest::scratch_dir();
+    const std::string path = dir + "\\notes.nbr";
+    ovtest::write_file(path, "This is a plain text file, not a plug-in module.\r\n");
+    // The reason the system gives for this file.
+    SetLastError(0);
+    HMODULE h = LoadLibraryA(path.c_str());
+    DWORD code = GetLastError();
+    ASSERT_EQ(h, nullptr);
+    ASSERT_NE(code, 0u);
+    const std::string msg = "Cannot load NBP module: \"" + ovtest::system_text(code) + "\"";
+    EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 0);
+    EXPECT_EQ(m_.writes(), (Writes{{"LastError", msg}, {"R", "False"}}));
+    m_.clear();
+    EXPECT_EQ(m_.run("ovNbpActions", {path, "Act", "N", "S"}), 0);
+    EXPECT_EQ(m_.writes(), (Writes{{"N", "0"}, {"LastError", msg}, {"S", "False"}}));
+}
+
+// ---- faults ---------------------------------------------------------------------------------
+
+struct FaultRow {
+    const char* kind;    // OV_FIXTURE_FAULT
+    const char* what;    // as the message names it
+};
+
+TEST_F(Plugins, AFaultInTheRegistrationIsThatInspectionsFailure) {
+    const FaultRow rows[] = {
+        {"av", "an access violation"},
+        {"ill", "an illegal instruction"},
+        {"div", "a division by zero"},
+        {"stack", "a stack overflow"},
+        {"raise", "the exception E0424242"},
+    };
+    const std::string dir = ovtest::scratch_dir();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        SetEnvironmentVariableA("OV_FIXTURE_FAULT", row.kind);
+        const std::string path = fixture_copy("fx_fault_register", dir, std::string("fault_") + row.kind);
+        m_.clear();
+        clear_fixture_log();
+        EXPECT_EQ(m_.run("ovNbpActions", {path, "Act", "N", "S"}), 0);
+        const Writes w = m_.writes();
+        ASSERT_EQ(w.size(), 3u);
+        EXPECT_EQ(w[0], (std::pair<std::string, std::string>{"N", "0"}));
+        EXPECT_EQ(w[1].first, "LastError");
+        const std::string prefix = std::string("The NBP module failed with ") + row.what + " at address ";
+        EXPECT_EQ(w[1].second.substr(0, prefix.size()), prefix);
+        EXPECT_EQ(w[1].second.size(), prefix.size() + 8) << w[1].second;
+        EXPECT_EQ(w[2], (std::pair<std::string, std::string>{"S", "False"}));
+        EXPECT_NE(fixture_log().find(std::string("fault ") + row.kind), std::string::npos) << fixture_log();
+        expect_host_intact(m_);
+    }
+    // A second stack overflow is caught as well as the first: the guard page is back.
+    SetEnvironmentVariableA("OV_FIXTURE_FAULT", "stack");
+    m_.clear();
+    EXPECT_EQ(m_.run("ovNbpName", {fixture_copy("fx_fault_register", dir, "fault_stack_again"), "R"}), 0);
+    EXPECT_EQ(m_.var("R"), "False");
+    expect_host_intact(m_);
+}
+
+TEST_F(Plugins, AFaultInTheIdentityIsThatInspectionsFailure) {
+    SetEnvironmentVariableA("OV_FIXTURE_FAULT", "av");
+    const std::string path = fixture_copy("fx_fault_identity", ovtest::scratch_dir(), "identity_av");
+    EXPECT_EQ(m_.run("ovNbpHint", {path, "R"}), 0);
+    const Writes w = m_.writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].first, "LastError");
+    EXPECT_EQ(w[0].second.rfind("The NBP module failed with an access violation at address ", 0), 0u) << w[0].second;
+    EXPECT_EQ(w[1], (std::pair<std::string, std::string>{"R", "False"}));
+    EXPECT_EQ(fixture_log().find("register"), std::string::npos);
+    expect_host_intact(m_);
+}
+
+TEST_F(Plugins, AFaultInTheStartUpCodeIsThatInspectionsFailure) {
+    const std::string path = fixture("fx_fault_dllmain");
+    EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 0);
+    const Writes w = m_.writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].first, "LastError");
+    // The system's loader catches a fault in a module's start-up code itself and fails the
+    // load; the module only reports the reason.
+    EXPECT_EQ(w[0].second.rfind("Cannot load NBP module: \"", 0), 0u) << w[0].second;
+    EXPECT_NE(w[0].second, "Cannot load NBP module: \"\"");
+    EXPECT_EQ(w[1], (std::pair<std::string, std::string>{"R", "False"}));
+    EXPECT_EQ(fixture_log(), "");
+    expect_host_intact(m_);
+}
+
+// ---- modules already in the process -------------------------------------------------------
+
+TEST_F(Plugins, AModuleTheHostHasLoadedIsNotRegisteredAgain) {
+    const std::string path = fixture_copy("fx_host", ovtest::scratch_dir(), "in_use");
+    HMODULE held = LoadLibraryA(path.c_str());
+    ASSERT_NE(held, nullptr);
+    clear_fixture_log();
+    EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 0);
+    EXPECT_EQ(m_.writes(),
+              (Writes{{"LastError", "The NBP module \"" + path + "\" is in use by this process and cannot be inspected"},
+                      {"R", "False"}}));
+    EXPECT_EQ(fixture_log(), "") << "nothing of the loaded module was called";
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), held) << "still loaded for its host";
+    FreeLibrary(held);
+    EXPECT_FALSE(module_loaded(path)) << "the inspection kept no reference";
+    expect_host_intact(m_);
+}
+
+TEST_F(Plugins, ThisModulesOwnFileAnswersWithItsOwnIdentityAndCatalogue) {
+    const std::string path = ovtest::module_path();
+    EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 1);
+    EXPECT_EQ(m_.run("ovNbpAuthor", {path, "A"}), 1);
+    EXPECT_EQ(m_.run("ovNbpHint", {path, "H"}), 1);
+    EXPECT_EQ(m_.writes(), (Writes{{"R", ovtest::kTitle}, {"A", ovtest::kPublisher}, {"H", ovtest::kHint}}));
+    m_.clear();
+    EXPECT_EQ(m_.run("ovNbpActions", {path, "A", "N", "S"}), 1);
+    const Writes w = m_.writes();
+    ASSERT_EQ(w.size(), 1u + 135u * 4u + 1u);
+    EXPECT_EQ(w.front(), (std::pair<std::string, std::string>{"N", "0"}));
+    EXPECT_EQ(w.back(), (std::pair<std::string, std::string>{"N", "135"}));
+    const Writes first(w.begin() + 1, w.begin() + 5);
+    EXPECT_EQ(first, (Writes{{"0A0", "ovStartsStr"}, {"0A1", "Find if a text begin with another text."},
+                             {"0A2", "Strings"}, {"0A3", "3"}}));
+    // Every action as the host received it at registration, in order, with its heading.
+    std::string category;
+    std::size_t at = 1;
+    for (const auto& e : m_.host().catalogue) {
+        if (e.number == 0) {
+            category = e.name;
+            continue;
+        }
+        const std::string n = std::to_string(at / 4);
+        SCOPED_TRACE(e.name);
+        ASSERT_LT(at + 3, w.size());
+        EXPECT_EQ(w[at++], (std::pair<std::string, std::string>{n + "A0", e.name}));
+        EXPECT_EQ(w[at++], (std::pair<std::string, std::string>{n + "A1", e.hint}));
+        EXPECT_EQ(w[at++], (std::pair<std::string, std::string>{n + "A2", category}));
+        EXPECT_EQ(w[at++], (std::pair<std::string, std::string>{n + "A3", std::to_string(e.count)}));
+    }
+    // The host's callbacks are still the host's.
+    expect_host_intact(m_);
+    m_.host().catalogue.clear();
+    m_.host().register_plugin();
+    EXPECT_EQ(m_.host().catalogue.size(), 151u);
+}
+
+// ---- memory rules ---------------------------------------------------------------------------
+
+struct GlobalFreeTag {};
+
+TEST_F(Plugins, TheBlocksTheModuleHandsBackAreReleasedAsTheHostReleasesThem) {
+    ovtest::Recorder<GlobalFreeTag, HGLOBAL(HGLOBAL)> frees(m_.host().module(), "kernel32.dll", "GlobalFree");
+    ASSERT_TRUE(frees.ok());
+    frees.answers([&](HGLOBAL block) { return frees.original()(block); });
+    EXPECT_EQ(m_.run("ovNbpName", {fixture("fx_host"), "R"}), 1);
+    EXPECT_EQ(m_.var("R"), "fx_host");
+    // The fixture freed the three empty blocks it was given (it found them to be global
+    // memory) and handed back three of its own: those are the ones the module frees.
+    const std::string log = fixture_log();
+    const std::size_t at = log.find("blocks ");
+    ASSERT_NE(at, std::string::npos) << log;
+    unsigned a = 0, b = 0, c = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "blocks %x %x %x", &a, &b, &c), 3) << log;
+    std::vector<std::uintptr_t> freed;
+    for (const auto& call : frees.calls()) freed.push_back(reinterpret_cast<std::uintptr_t>(std::get<0>(call)));
+    for (unsigned block : {a, b, c}) {
+        SCOPED_TRACE(block);
+        EXPECT_EQ(std::count(freed.begin(), freed.end(), block), 1);
+    }
+    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+}
+
+}  // namespace

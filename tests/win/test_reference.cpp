@@ -1,0 +1,395 @@
+// Every example of the author's reference, run through the stand-in host against the module:
+// the variables it writes, the script lines it sends, its answer and the files it leaves must
+// be what the entry says. The examples come from the reference's own build
+// (tools/reference.py writes them beside the HTML page). Examples whose action shows a dialog
+// are closed by a driver thread as a user would; the power actions run with their system call
+// recorded instead of made. Windows, dialogs and the mouse: OV_TEST_USES_DESKTOP.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <optional>
+
+#include "dialog_driver.h"
+#include "ovtest.h"
+#include "recorder.h"
+
+namespace {
+
+std::string windows_path(std::string p) {
+    if (!p.empty() && p[0] == '/') {
+        p = "Z:" + p;
+        for (char& c : p)
+            if (c == '/') c = '\\';
+    }
+    return p;
+}
+
+struct Example {
+    std::string action, at, title;
+    std::vector<std::string> lines;
+};
+
+std::vector<Example> read_examples() {
+    std::ifstream in(windows_path(OV_REFERENCE_EXAMPLES), std::ios::binary);
+    std::vector<Example> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("example ", 0) == 0) {
+            std::istringstream head(line.substr(8));
+            Example e;
+            head >> e.action >> e.at;
+            std::getline(head, e.title);
+            out.push_back(e);
+        } else if (line != "end" && !out.empty()) {
+            out.back().lines.push_back(line);
+        }
+    }
+    return out;
+}
+
+// Actions whose examples wait for the action to be built: run, reported, not yet held.
+std::set<std::string> read_pending() {
+    std::ifstream in(windows_path(OV_PENDING_EXAMPLES), std::ios::binary);
+    std::set<std::string> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+        if (!line.empty() && line[0] != '#') names.insert(line);
+    }
+    return names;
+}
+
+// The escapes of the entries: \r \n \t \" \\ \xNN; any other backslash stands for itself, so
+// that paths read as written.
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = i + 1 < s.size() ? s[i + 1] : 0;
+        bool hex = c == 'x' && i + 3 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
+                   std::isxdigit(static_cast<unsigned char>(s[i + 3]));
+        if (s[i] != '\\' || !(c == 'r' || c == 'n' || c == 't' || c == '"' || c == '\\' || hex)) {
+            out += s[i];
+            continue;
+        }
+        ++i;
+        if (c == 'r') out += '\r';
+        else if (c == 'n') out += '\n';
+        else if (c == 't') out += '\t';
+        else if (hex) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else out += c;
+    }
+    return out;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+std::string regex_escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string var_key(std::string n) {
+    if (n.size() >= 2 && n.front() == '[' && n.back() == ']') n = n.substr(1, n.size() - 2);
+    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return n;
+}
+
+std::string shown(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else if (c < 32) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            out += b;
+        } else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::int32_t g_last_answer = 0;
+void remember_answer(nbhost::Host&, const nbhost::CatalogueEntry&, std::int32_t result, std::size_t) {
+    g_last_answer = result;
+}
+
+struct Expected {
+    bool script = false;  // a script line the module sends, else a variable write
+    std::string name, value;
+    bool pattern = false;
+    bool any = false;  // "...": any number of writes
+};
+
+bool same_write(const Expected& w, const Expected& g) {
+    if (w.script != g.script || (!w.script && var_key(w.name) != var_key(g.name))) return false;
+    return w.pattern ? std::regex_search(g.value, std::regex(w.value)) : w.value == g.value;
+}
+
+// Expected writes with "..." among them against what was written, in order.
+bool matches(const std::vector<Expected>& want, std::size_t i, const std::vector<Expected>& got, std::size_t j) {
+    if (i == want.size()) return j == got.size();
+    if (want[i].any) {
+        for (std::size_t k = j; k <= got.size(); ++k)
+            if (matches(want, i + 1, got, k)) return true;
+        return false;
+    }
+    return j < got.size() && same_write(want[i], got[j]) && matches(want, i + 1, got, j + 1);
+}
+
+// The system calls an example may have recorded instead of made.
+struct ExitTag {};
+struct SuspendTag {};
+struct ShutdownAllowedTag {};
+struct Recorders {
+    std::optional<ovtest::Recorder<ExitTag, BOOL(UINT, DWORD)>> exit;
+    std::optional<ovtest::Recorder<SuspendTag, BOOLEAN(BOOLEAN, BOOLEAN, BOOLEAN)>> suspend;
+    std::optional<ovtest::Recorder<ShutdownAllowedTag, BOOLEAN()>> shutdown_allowed;
+
+    bool add(HMODULE m, const std::string& name) {
+        if (name == "ExitWindowsEx") return exit.emplace(m, "user32.dll", "ExitWindowsEx", TRUE).ok();
+        if (name == "SetSuspendState") return suspend.emplace(m, "powrprof.dll", "SetSuspendState", TRUE).ok();
+        if (name == "IsPwrShutdownAllowed")
+            return shutdown_allowed.emplace(m, "powrprof.dll", "IsPwrShutdownAllowed", TRUE).ok();
+        return false;
+    }
+    // Every recorded call as "Name(a, b)", in order per function.
+    std::vector<std::string> calls() const {
+        std::vector<std::string> out;
+        if (exit)
+            for (const auto& [flags, reason] : exit->calls())
+                out.push_back("ExitWindowsEx(" + std::to_string(flags) + ", " + std::to_string(reason) + ")");
+        if (suspend)
+            for (const auto& [h, f, w] : suspend->calls())
+                out.push_back("SetSuspendState(" + std::to_string(h) + ", " + std::to_string(f) + ", " +
+                              std::to_string(w) + ")");
+        return out;
+    }
+};
+
+// {system N} in an expected value: the system's message for error code N.
+std::string with_system_texts(std::string s) {
+    static const std::regex code(R"(\{system (\d+)\})");
+    std::smatch m;
+    while (std::regex_search(s, m, code))
+        s = m.prefix().str() + ovtest::system_text(static_cast<DWORD>(std::stoul(m[1]))) + m.suffix().str();
+    return s;
+}
+
+// Runs one example in its own folder; returns every way the module differed from the entry.
+std::vector<std::string> run_example(const Example& ex) {
+    std::vector<std::string> diff;
+    const std::string folder = ovtest::scratch_dir();
+    ovtest::CurrentDirectory cd(folder);
+    auto in_folder = [&](const std::string& s) { return replace_all(s, "[Folder]", folder); };
+
+    ovtest::Loaded loaded;
+    nbhost::Host& host = loaded.host();
+    host.set("Folder", folder);
+    host.on_action = &remember_answer;
+
+    std::vector<std::string> script;
+    std::vector<Expected> expected;
+    std::vector<std::pair<std::string, std::string>> files;  // "=" or "~" before the content
+    std::int32_t want_answer = 1;
+    std::string dialog;  // "ok" or "cancel": the dialog the action shows is closed so
+    Recorders recorders;
+    std::vector<std::string> want_calls;
+    static const std::regex write_line(R"(^([A-Za-z_][\w\[\]]*)\s+(=|~)(?:\s(.*))?$)");
+    for (const std::string& line : ex.lines) {
+        std::smatch m;
+        if (line.rfind("given ", 0) == 0) {
+            std::string rest = line.substr(6);
+            std::size_t eq = rest.find(" = ");
+            std::string key = eq == std::string::npos ? rest : rest.substr(0, eq);
+            std::string value = eq == std::string::npos ? "" : in_folder(unescape(rest.substr(eq + 3)));
+            if (rest == "windows") host.create_windows();
+            else if (key.rfind("handle ", 0) == 0) {
+                host.create_windows();
+                host.set(key.substr(7), std::to_string(reinterpret_cast<std::uintptr_t>(host.workform())));
+            } else if (key.rfind("recorder ", 0) == 0) {
+                if (!recorders.add(host.module(), key.substr(9))) diff.push_back("cannot record " + key.substr(9));
+            }
+            else if (key.rfind("file ", 0) == 0) ovtest::write_file(folder + "\\" + key.substr(5), value);
+            else if (key == "subroutines") host.subroutines = value;
+            else if (eq != std::string::npos) host.set(key, value);
+            else diff.push_back("cannot read: " + line);
+        } else if (line.rfind(">", 0) == 0) {
+            script.push_back(line.substr(1));
+        } else if (line.rfind("script:", 0) == 0 || line.rfind("script matches:", 0) == 0) {
+            Expected e;
+            e.script = true;
+            e.pattern = line[6] == ' ';
+            std::size_t colon = line.find(':') + 1;
+            std::size_t start = line.find_first_not_of(' ', colon);
+            std::string text = start == std::string::npos ? "" : line.substr(start);
+            e.value = e.pattern ? replace_all(text, "[Folder]", regex_escape(folder)) : in_folder(unescape(text));
+            expected.push_back(e);
+        } else if (line.rfind("answer ", 0) == 0) {
+            want_answer = std::stoi(line.substr(7));
+        } else if (line.rfind("file ", 0) == 0 || line.rfind("nofile ", 0) == 0) {
+            bool none = line[0] == 'n';
+            std::string rest = line.substr(none ? 7 : 5);
+            std::size_t op = rest.find(' ');
+            if (none) files.push_back({rest, "!"});
+            else files.push_back({rest.substr(0, op), op == std::string::npos ? "=" : rest.substr(op + 1)});
+        } else if (line.rfind("not run:", 0) == 0) {
+            return {};
+        } else if (line.rfind("dialog:", 0) == 0) {
+            dialog = line.substr(line.find_first_not_of(' ', 7));
+        } else if (line.rfind("called ", 0) == 0) {
+            want_calls.push_back(line.substr(7));
+        } else if (line == "...") {
+            Expected e;
+            e.any = true;
+            expected.push_back(e);
+        } else if (std::regex_match(line, m, write_line)) {
+            Expected e;
+            e.name = m[1];
+            e.pattern = m[2] == "~";
+            e.value = e.pattern ? replace_all(m[3].str(), "[Folder]", regex_escape(folder))
+                                : with_system_texts(in_folder(unescape(m[3])));
+            expected.push_back(e);
+        } else {
+            diff.push_back("cannot read: " + line);
+        }
+    }
+
+    host.clear_events();
+    std::optional<ovtest::DialogDriver> driver;
+    if (!dialog.empty())
+        driver.emplace([dialog](HWND d) { dialog == "ok" ? ovtest::post_ok(d) : ovtest::post_cancel(d); });
+    for (const std::string& line : script) {
+        std::string error;
+        g_last_answer = -1;
+        if (!host.run_line(line, &error)) diff.push_back("the host cannot run '" + line + "': " + error);
+    }
+    if (driver) {
+        driver->join();
+        if (!driver->found()) diff.push_back("no dialog appeared to press " + dialog + " in");
+    }
+    if (recorders.calls() != want_calls) {
+        std::string got_calls;
+        for (const auto& c : recorders.calls()) got_calls += " " + c;
+        diff.push_back("the system calls were" + (got_calls.empty() ? std::string(" none") : got_calls));
+    }
+    if (g_last_answer != want_answer)
+        diff.push_back("answered " + std::to_string(g_last_answer) + ", the entry says " + std::to_string(want_answer));
+
+    std::vector<Expected> got;
+    for (const nbhost::Event& e : host.events) {
+        if (e.kind == nbhost::Event::SetVar) got.push_back({false, e.name, e.value});
+        if (e.kind == nbhost::Event::PlayScript) got.push_back({true, "", e.name});
+    }
+    auto describe = [](const Expected& e) {
+        return e.script ? "script: " + shown(e.value) : e.name + " = " + shown(e.value);
+    };
+    bool wildcard = false;
+    for (const auto& e : expected) wildcard = wildcard || e.any;
+    if (wildcard) {
+        if (!matches(expected, 0, got, 0)) {
+            std::string all;
+            for (const auto& g : got) all += "\n    " + describe(g);
+            diff.push_back("the writes do not match the entry; they were:" + all);
+        }
+        expected.clear();
+        got.clear();
+    }
+    for (std::size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
+        if (i >= got.size()) {
+            diff.push_back("missing write " + std::to_string(i + 1) + ": " + describe(expected[i]));
+            continue;
+        }
+        if (i >= expected.size()) {
+            diff.push_back("unexpected write " + std::to_string(i + 1) + ": " + describe(got[i]));
+            continue;
+        }
+        const Expected& w = expected[i];
+        const Expected& g = got[i];
+        if (!same_write(w, g))
+            diff.push_back("write " + std::to_string(i + 1) + " is '" + describe(g) + "', the entry says '" +
+                           (w.pattern ? (w.script ? "script" : w.name) + " ~ " + w.value : describe(w)) + "'");
+    }
+    for (const auto& [name, want] : files) {
+        std::string path = folder + "\\" + name;
+        if (want == "!") {
+            if (ovtest::exists(path)) diff.push_back("the file " + name + " is there, the entry says it is not");
+            continue;
+        }
+        if (!ovtest::exists(path)) {
+            diff.push_back("no file " + name);
+            continue;
+        }
+        std::string content = ovtest::read_file(path);
+        bool pattern = want.rfind("~ ", 0) == 0;
+        std::string value = want.size() > 2 ? want.substr(2) : "";
+        bool same = pattern ? std::regex_search(content, std::regex(value)) : content == in_folder(unescape(value));
+        if (!same) diff.push_back("the file " + name + " holds '" + shown(content) + "', the entry says '" + want + "'");
+    }
+    return diff;
+}
+
+TEST(Reference, EveryExampleDoesWhatItsEntrySays) {
+    ovtest::Watchdog watchdog(300);
+    std::vector<Example> examples = read_examples();
+    std::set<std::string> pending = read_pending();
+    ASSERT_GE(examples.size(), 135u) << "the reference's examples were not built";
+
+    std::set<std::string> actions;
+    ovtest::Loaded probe;
+    for (const auto& e : probe.host().catalogue)
+        if (e.number > 0) actions.insert(e.name);
+    for (const std::string& p : pending) EXPECT_TRUE(actions.count(p)) << "pending-examples names no action: " << p;
+
+    int run = 0, not_run = 0;
+    std::vector<std::string> pending_report, pending_pass;
+    for (const Example& ex : examples) {
+        SCOPED_TRACE(ex.at + " " + ex.action + ": " + ex.title);
+        bool manual = false, dialog = false;
+        for (const auto& l : ex.lines) {
+            manual = manual || l.rfind("not run:", 0) == 0;
+            dialog = dialog || l.rfind("dialog:", 0) == 0;
+        }
+        if (manual) {
+            ++not_run;
+            continue;
+        }
+        // An action not built yet shows no dialog: its driver would only wait.
+        if (dialog && pending.count(ex.action)) continue;
+        std::vector<std::string> diff = run_example(ex);
+        if (pending.count(ex.action)) {
+            if (diff.empty()) pending_pass.push_back(ex.action + " (" + ex.at + ")");
+            for (const auto& d : diff) pending_report.push_back(ex.at + " " + ex.action + ": " + d);
+            continue;
+        }
+        ++run;
+        for (const auto& d : diff) ADD_FAILURE() << d;
+    }
+    std::printf("reference examples: %d run and held, %d marked not run, %zu actions pending\n", run, not_run,
+                pending.size());
+    if (!pending.empty()) {
+        std::printf("\n**** PENDING EXAMPLES (actions not built yet; listed in docs/pending-examples.txt) ****\n");
+        for (const auto& p : pending) std::printf("  pending: %s\n", p.c_str());
+        for (const auto& r : pending_report) std::printf("  differs: %s\n", r.c_str());
+        for (const auto& p : pending_pass) std::printf("  NOW HOLDS, take it off the pending list: %s\n", p.c_str());
+        std::printf("****\n\n");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,501 @@
+#!/usr/bin/env python3
+"""The author's reference of ovKitR, built from one source.
+
+Names, hints, headings and parameter kinds come from src/frame/catalogue.def (the list the
+module itself is built from); the prose and the examples come from the entries in
+src/frame/reference/*.ref, one entry per action. This script checks that the two agree and
+writes the reference as Markdown, as one HTML page, and as a plain list of the examples for
+the test that runs them against the module.
+
+    reference.py check  [--md FILE]            agreement checks; FILE (if given) must be current
+    reference.py build  --md FILE --html FILE --examples FILE [--check-md]
+    reference.py write                          rewrite docs/reference.md in the source tree
+
+Entry syntax (a line beginning with @ starts a field; other lines continue it):
+
+    @action ovLeftStr
+    One or more lines of description (Markdown).
+    @param Text text: what it is            (kind: text, number or variable; in order)
+    @writes: which variables receive what, in which order
+    @answers: what the action returns to the host
+    @fail: one failure and its LastError text   (repeatable; "@fail: none" for none)
+    @remark: behaviour that surprises            (repeatable)
+    @example: a title
+      given Name = value          a publication variable before the lines run (escapes: \\r \\n \\t \\" \\\\ \\xNN; any other backslash is itself)
+      given file NAME = content   a file in the example's folder
+      given subroutines = a\\r\\nb  the host's list of subroutines
+      given windows               the publication's windows exist
+      > ovLeftStr "Hello" "2" "Result"      a host script line
+      Result = He                 a variable write, in order (every write is listed)
+      Result ~ ^He$               a write whose value matches an ECMAScript expression
+      script: SaveVariables "x"   a script line the module sends to the host, in order
+      script matches: ^Save       a script line matching an ECMAScript expression
+      answer 0                    what the last action line answered (1 when not given)
+      file NAME = content         a file's content afterwards; "file NAME ~ regex"; "nofile NAME"
+      not run: reason             shown to the author, not executed (needs a person, ...)
+      dialog: ok                  the dialog the action shows is closed with OK (or cancel) by the test
+      given recorder ExitWindowsEx  the system call is recorded by the test instead of made
+      called ExitWindowsEx(5, 0)  ... and was called so, in order
+      ...                         any number of writes (for lists whose length depends on the machine)
+      given handle Window         the variable Window holds the publication window's handle
+  A value {system N} stands for the system's message for error code N.
+
+In examples, [Folder] is the example's own working folder (full path, no trailing backslash);
+it is also the current directory.
+"""
+import html
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CATALOGUE = os.path.join(ROOT, "src", "frame", "catalogue.def")
+ENTRIES = os.path.join(ROOT, "src", "frame", "reference")
+KINDS = {1: "text", 3: "number", 6: "variable"}
+
+
+class Error(Exception):
+    pass
+
+
+def c_string(body):
+    """The value of a C string literal's body (the escapes catalogue.def uses)."""
+    out, i = [], 0
+    while i < len(body):
+        ch = body[i]
+        if ch == "\\" and i + 1 < len(body):
+            nxt = body[i + 1]
+            if nxt == "x":
+                m = re.match(r"[0-9a-fA-F]{1,2}", body[i + 2:])
+                out.append(chr(int(m.group(0), 16)))
+                i += 2 + len(m.group(0))
+                continue
+            out.append({"n": "\n", "r": "\r", "t": "\t"}.get(nxt, nxt))
+            i += 2
+            continue
+        out.append(ch)
+        i += 1
+    return "".join(out)
+
+
+def read_catalogue(path=CATALOGUE):
+    headings, actions = [], []
+    for number, line in enumerate(open(path, encoding="latin-1"), 1):
+        line = line.strip()
+        m = re.match(r'OV_HEADING\((\d+),\s*"((?:[^"\\]|\\.)*)"\)$', line)
+        if m:
+            headings.append({"number": int(m.group(1)), "text": c_string(m.group(2)), "actions": []})
+            continue
+        m = re.match(r'OV_ACTION\((\d+),\s*(\w+),\s*(\w+),\s*"((?:[^"\\]|\\.)*)"((?:,\s*\d+)*)\)$', line)
+        if m:
+            codes = [int(c) for c in re.findall(r"\d+", m.group(5))]
+            action = {"number": int(m.group(1)), "name": m.group(2), "hint": c_string(m.group(4)),
+                      "codes": codes, "heading": headings[-1]}
+            actions.append(action)
+            headings[-1]["actions"].append(action)
+            continue
+        if line:
+            raise Error(f"{path}:{number}: cannot read the line: {line}")
+    return headings, actions
+
+
+FIELD = re.compile(r"@(\w+)(.*)$")
+
+
+def read_entries(folder=ENTRIES):
+    entries, where = {}, {}
+    files = sorted(f for f in os.listdir(folder) if f.endswith(".ref"))
+    if not files:
+        raise Error(f"{folder}: no entries")
+    for name in files:
+        path = os.path.join(folder, name)
+        entry = None
+        field = None
+        for number, raw in enumerate(open(path, encoding="utf-8"), 1):
+            line = raw.rstrip("\n")
+            at = f"{name}:{number}"
+            m = FIELD.match(line)
+            if m:
+                key, rest = m.group(1), m.group(2)
+                if key == "action":
+                    act = rest.strip()
+                    if act in entries:
+                        raise Error(f"{at}: a second entry for {act} (the first is at {where[act]})")
+                    entry = {"name": act, "text": [], "params": [], "writes": [], "answers": [], "fail": [],
+                             "remark": [], "examples": [], "at": at}
+                    entries[act] = entry
+                    where[act] = at
+                    field = entry["text"]
+                    continue
+                if entry is None:
+                    raise Error(f"{at}: a field before the first @action")
+                if key == "param":
+                    pm = re.match(r"\s+(\S+)\s+(text|number|variable):\s*(.*)$", rest)
+                    if not pm:
+                        raise Error(f"{at}: a parameter is '@param Name kind: meaning' (kind text, number or variable)")
+                    field = [pm.group(3)]
+                    entry["params"].append({"name": pm.group(1), "kind": pm.group(2), "text": field, "at": at})
+                    continue
+                if key in ("writes", "answers", "fail", "remark"):
+                    if not rest.startswith(":"):
+                        raise Error(f"{at}: @{key} takes a colon")
+                    field = [rest[1:].strip()]
+                    if key in ("writes", "answers") and entry[key]:
+                        raise Error(f"{at}: a second @{key} in {entry['name']}")
+                    entry[key].append(field)
+                    continue
+                if key == "example":
+                    if not rest.startswith(":"):
+                        raise Error(f"{at}: @example takes a colon and a title")
+                    example = {"title": rest[1:].strip(), "lines": [], "at": at, "action": entry["name"]}
+                    entry["examples"].append(example)
+                    field = example["lines"]
+                    continue
+                raise Error(f"{at}: unknown field @{key}")
+            if entry is None:
+                if line.strip() and not line.startswith("//"):
+                    raise Error(f"{at}: text before the first @action")
+                continue
+            if entry["examples"] and field is entry["examples"][-1]["lines"]:
+                if line.strip():
+                    field.append((line.strip(), at))
+            else:
+                field.append(line)
+    return entries
+
+
+def para(lines):
+    """A field's lines as Markdown: continuation lines join; blank lines separate paragraphs."""
+    text = "\n".join(lines).strip()
+    return re.sub(r"[ \t]*\n(?!\n|\s*[-*] |\s*\|)[ \t]*", " ", text)
+
+
+EXAMPLE_LINE = re.compile(
+    r"^(?:(?P<given>given\s+.*)|>\s*(?P<run>.+)|(?P<script>script(?: matches)?:\s*.*)|answer\s+(?P<answer>-?\d+)"
+    r"|(?P<file>(?:file|nofile)\s+.*)|not run:\s*(?P<notrun>.+)|dialog:\s*(?P<dialog>ok|cancel)"
+    r"|called\s+(?P<called>\w+\(.*\))|(?P<any>\.\.\.)"
+    r"|(?P<var>[A-Za-z_][\w\[\]]*)\s+(?P<op>=|~)(?:\s(?P<value>.*))?$)$")
+
+
+def split_params(line):
+    m = re.match(r'\s*(\S+?)((?:\s+"[^"]*")*)\s*$', line)
+    if not m or m.group(1).startswith('"'):
+        return None, None
+    return m.group(1), re.findall(r'"([^"]*)"', m.group(2))
+
+
+def check(headings, actions, entries):
+    problems = []
+    by_name = {a["name"]: a for a in actions}
+    lower = {a["name"].lower(): a for a in actions}
+    script_words = {"setvar": 2, "savevariables": 1, "clearvariables": 1, "definevar": 5}
+    for a in actions:
+        if a["name"] not in entries:
+            problems.append(f"{a['name']} (action {a['number']}) has no entry")
+    for name, e in entries.items():
+        a = by_name.get(name)
+        if not a:
+            problems.append(f"{e['at']}: the entry {name} names no action of the catalogue")
+            continue
+        kinds = [p["kind"] for p in e["params"]]
+        want = [KINDS.get(c, f"code {c}") for c in a["codes"]]
+        if kinds != want:
+            problems.append(f"{e['at']}: {name} has the parameters ({', '.join(kinds) or 'none'}) "
+                            f"but the catalogue declares ({', '.join(want) or 'none'})")
+        if not para(e["text"]):
+            problems.append(f"{e['at']}: {name} has no description")
+        for f in ("writes", "answers"):
+            if not e[f]:
+                problems.append(f"{e['at']}: {name} has no @{f}")
+        if not e["fail"]:
+            problems.append(f"{e['at']}: {name} names no failure (write '@fail: none' when it never fails)")
+        if not e["examples"]:
+            problems.append(f"{e['at']}: {name} has no example")
+        for ex in e["examples"]:
+            runs = 0
+            for text, at in ex["lines"]:
+                m = EXAMPLE_LINE.match(text)
+                if not m:
+                    problems.append(f"{at}: cannot read the example line: {text}")
+                    continue
+                if m.group("run"):
+                    runs += 1
+                    word, params = split_params(m.group("run"))
+                    if word is None:
+                        problems.append(f"{at}: cannot read the script line: {m.group('run')}")
+                        continue
+                    target = lower.get(word.lower())
+                    count = len(target["codes"]) if target else script_words.get(word.lower())
+                    if count is None:
+                        problems.append(f"{at}: the example runs {word}, which is no action of the module")
+                    elif len(params) != count:
+                        problems.append(f"{at}: {word} takes {count} parameter(s), the example gives {len(params)}")
+            if runs == 0:
+                problems.append(f"{ex['at']}: the example runs no script line")
+            if not any(split_params(EXAMPLE_LINE.match(t).group("run") or "")[0] == name
+                       for t, _ in ex["lines"] if EXAMPLE_LINE.match(t)):
+                problems.append(f"{ex['at']}: the example of {name} does not run {name}")
+    return problems
+
+
+def anchor(name):
+    return name.lower()
+
+
+def heading_anchor(h):
+    return "h-" + re.sub(r"[^a-z0-9]+", "-", h["text"].lower()).strip("-")
+
+
+def example_view(ex):
+    """The script lines, the variables given and the expected writes of one example."""
+    given, script, writes, notes = [], [], [], []
+    for text, _ in ex["lines"]:
+        m = EXAMPLE_LINE.match(text)
+        if m.group("given"):
+            g = m.group("given")[len("given"):].strip()
+            if g.startswith("recorder "):
+                notes.append(f"The tests run this example with {g.split()[1]} recorded instead of called.")
+            elif g.startswith("handle "):
+                given.append(f"{g.split()[1]} = the handle of a window (here the publication's)")
+            elif g == "windows":
+                given.append("the publication's windows are open")
+            else:
+                given.append(g)
+        elif m.group("dialog"):
+            writes.append("(the user presses OK)" if m.group("dialog") == "ok" else "(the user presses Cancel)")
+        elif m.group("called"):
+            writes.append("system call: " + m.group("called"))
+        elif m.group("any"):
+            writes.append("...")
+        elif m.group("run"):
+            script.append(m.group("run").strip())
+        elif m.group("notrun"):
+            notes.append("Not executed by the tests: " + m.group("notrun").strip())
+        elif m.group("answer"):
+            writes.append(f"(the action answers {m.group('answer')})")
+        elif m.group("script"):
+            kind = "host script line matching: " if text.startswith("script matches") else "host script line: "
+            writes.append(kind + text.split(":", 1)[1].strip())
+        elif m.group("file"):
+            writes.append(text)
+        else:
+            op = m.group("op")
+            value = m.group("value") or ""
+            value = re.sub(r"\{system (\d+)\}", r"<the system's message for error \1>", value)
+            writes.append(f"{m.group('var')} = {value}" if op == "=" else f"{m.group('var')} matches {value}")
+    return given, script, writes, notes
+
+
+def markdown(headings, entries):
+    out = ["# ovKitR: the author's reference", "",
+           "Every action of `ovKitR.nbr`, under its heading in the order the host shows them. "
+           "Generated from the module's catalogue (`src/frame/catalogue.def`) and the entries in "
+           "`src/frame/reference/` by `tools/reference.py`; every example below is run against the "
+           "module by the tests.", "",
+           "Conventions: parameters are texts; a *number* is read as a whole number (decimal, or "
+           "hexadecimal written `$FF`, `0xFF` or `xFF`); a *variable* parameter names the publication "
+           "variable that receives a result (write its name, e.g. `Result` or `[Result]`). Yes/no "
+           "answers are `True` and `False`. A failing action writes its message into `LastError` "
+           "first, then `False` into its result variable, and answers 0. In the examples `[Folder]` "
+           "stands for a working folder of the publication.", "", "## Index", ""]
+    for h in headings:
+        names = ", ".join(f"[{a['name']}](#{anchor(a['name'])})" for a in h["actions"])
+        out.append(f"- **[{h['text']}](#{heading_anchor(h)})**: {names}")
+    out.append("")
+    for h in headings:
+        out += [f"## {h['text']}", ""]
+        for a in h["actions"]:
+            e = entries[a["name"]]
+            params = " ".join(f'"{p["name"]}"' for p in e["params"])
+            out += [f"### {a['name']}", "", f"*{a['hint']}*", "", f"`{a['name']} {params}`".replace(" `", "`"), "",
+                    para(e["text"]), ""]
+            if e["params"]:
+                out += ["| parameter | kind | meaning |", "|---|---|---|"]
+                for p in e["params"]:
+                    out.append(f"| {p['name']} | {p['kind']} | {para(p['text']).replace('|', '&#124;')} |")
+                out.append("")
+            else:
+                out += ["No parameters.", ""]
+            out += [f"**Writes:** {para(e['writes'][0])}", "", f"**Answers:** {para(e['answers'][0])}", ""]
+            fails = [para(f) for f in e["fail"]]
+            if fails == ["none"]:
+                out += ["**Failures:** none.", ""]
+            else:
+                out += ["**Failures:**", ""] + [f"- {f}" for f in fails] + [""]
+            if e["remark"]:
+                out += ["**Remarks:**", ""] + [f"- {para(r)}" for r in e["remark"]] + [""]
+            for ex in e["examples"]:
+                given, script, writes, notes = example_view(ex)
+                out += [f"**Example: {ex['title']}**", ""]
+                if given:
+                    out += ["Given: " + "; ".join(f"`{g}`" for g in given), ""]
+                out += ["```"] + script + ["```", ""]
+                if writes:
+                    out += ["Writes, in order:", "", "```"] + writes + ["```", ""]
+                else:
+                    out += ["Writes nothing.", ""]
+                out += notes + ([""] if notes else [])
+    return "\n".join(out).rstrip() + "\n"
+
+
+def inline(text):
+    """The small Markdown of the entries (code spans, emphasis, links to actions) as HTML."""
+    parts = re.split(r"(`[^`]*`)", text)
+    out = []
+    for part in parts:
+        if part.startswith("`") and part.endswith("`") and len(part) >= 2:
+            out.append(f"<code>{html.escape(part[1:-1])}</code>")
+            continue
+        s = html.escape(part, quote=False)
+        s = re.sub(r"\*\*([^*]+)\*\*", r"<strong>\1</strong>", s)
+        s = re.sub(r"\*([^*]+)\*", r"<em>\1</em>", s)
+        out.append(s)
+    result = "".join(out)
+    # An action's name in code becomes a link to its entry.
+    return re.sub(r"<code>(ov[A-Za-z0-9]+)</code>", lambda m: f'<a href="#{anchor(m.group(1))}"><code>{m.group(1)}</code></a>', result)
+
+
+def block(text):
+    paras = [p for p in re.split(r"\n\s*\n", text) if p.strip()]
+    out = []
+    for p in paras:
+        lines = p.split("\n")
+        if all(l.lstrip().startswith(("- ", "* ")) for l in lines):
+            out.append("<ul>" + "".join(f"<li>{inline(l.lstrip()[2:])}</li>" for l in lines) + "</ul>")
+        else:
+            out.append(f"<p>{inline(' '.join(lines))}</p>")
+    return "\n".join(out)
+
+
+CSS = """
+body{font-family:"Liberation Sans",Arial,sans-serif;margin:0;color:#1d2733;background:#fafbfc;line-height:1.45}
+nav{position:fixed;top:0;left:0;bottom:0;width:260px;overflow-y:auto;background:#243447;color:#e8eef5;padding:12px 14px;font-size:13px}
+nav a{color:#cfe3ff;text-decoration:none}nav a:hover{text-decoration:underline}
+nav h2{font-size:15px;margin:14px 0 4px;color:#fff}nav ul{list-style:none;margin:0;padding-left:8px}
+main{margin-left:290px;max-width:900px;padding:10px 24px 60px}
+h1{font-size:26px}h2.heading{border-bottom:2px solid #243447;padding-bottom:4px;margin-top:40px}
+section.action{background:#fff;border:1px solid #d8dee6;border-radius:6px;padding:4px 18px 12px;margin:18px 0}
+section.action h3{font-family:"Liberation Mono",monospace;font-size:19px;margin:12px 0 2px}
+.hint{color:#51606f;font-style:italic;margin:0 0 8px}.proto{background:#eef2f7;padding:6px 10px;border-radius:4px;font-family:"Liberation Mono",monospace}
+table{border-collapse:collapse;margin:6px 0}td,th{border:1px solid #d8dee6;padding:4px 8px;vertical-align:top;text-align:left}
+th{background:#eef2f7}pre{background:#1e2a36;color:#e6edf3;padding:8px 12px;border-radius:4px;overflow-x:auto}
+pre.writes{background:#eef6ee;color:#1d3320}code{font-family:"Liberation Mono",monospace;font-size:92%}
+.note{color:#8a5300}
+"""
+
+
+def html_page(headings, entries):
+    out = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
+           "<title>ovKitR: the author's reference</title>", f"<style>{CSS}</style></head><body>",
+           '<nav id="index"><strong>ovKitR reference</strong>']
+    for h in headings:
+        out.append(f'<h2><a href="#{heading_anchor(h)}">{html.escape(h["text"])}</a></h2><ul>')
+        out += [f'<li><a href="#{anchor(a["name"])}">{a["name"]}</a></li>' for a in h["actions"]]
+        out.append("</ul>")
+    out += ["</nav>", "<main>", '<h1 id="top">ovKitR: the author\'s reference</h1>',
+            block(markdown(headings, entries).split("## Index")[0].split("\n", 2)[2])]
+    for h in headings:
+        out.append(f'<h2 class="heading" id="{heading_anchor(h)}">{html.escape(h["text"])}</h2>')
+        for a in h["actions"]:
+            e = entries[a["name"]]
+            params = " ".join(f'"{html.escape(p["name"])}"' for p in e["params"])
+            out += [f'<section class="action" id="{anchor(a["name"])}">',
+                    f'<h3><a href="#{anchor(a["name"])}">{a["name"]}</a></h3>',
+                    f'<p class="hint">{html.escape(a["hint"])}</p>',
+                    f'<p class="proto">{a["name"]} {params}</p>', block(para(e["text"]))]
+            if e["params"]:
+                out.append("<table><tr><th>parameter</th><th>kind</th><th>meaning</th></tr>")
+                out += [f"<tr><td>{html.escape(p['name'])}</td><td>{p['kind']}</td><td>{inline(para(p['text']))}</td></tr>"
+                        for p in e["params"]]
+                out.append("</table>")
+            else:
+                out.append("<p>No parameters.</p>")
+            out.append(f"<p><strong>Writes:</strong> {inline(para(e['writes'][0]))}</p>")
+            out.append(f"<p><strong>Answers:</strong> {inline(para(e['answers'][0]))}</p>")
+            fails = [para(f) for f in e["fail"]]
+            if fails == ["none"]:
+                out.append("<p><strong>Failures:</strong> none.</p>")
+            else:
+                out.append("<p><strong>Failures:</strong></p><ul>" + "".join(f"<li>{inline(f)}</li>" for f in fails) + "</ul>")
+            if e["remark"]:
+                out.append("<p><strong>Remarks:</strong></p><ul>" +
+                           "".join(f"<li>{inline(para(r))}</li>" for r in e["remark"]) + "</ul>")
+            for ex in e["examples"]:
+                given, script, writes, notes = example_view(ex)
+                out.append(f"<p><strong>Example: {html.escape(ex['title'])}</strong></p>")
+                if given:
+                    out.append("<p>Given: " + "; ".join(f"<code>{html.escape(g)}</code>" for g in given) + "</p>")
+                out.append("<pre>" + html.escape("\n".join(script)) + "</pre>")
+                if writes:
+                    out.append('<p>Writes, in order:</p><pre class="writes">' + html.escape("\n".join(writes)) + "</pre>")
+                else:
+                    out.append("<p>Writes nothing.</p>")
+                out += [f'<p class="note">{html.escape(n)}</p>' for n in notes]
+            out.append("</section>")
+    out += ["</main></body></html>"]
+    return "\n".join(out) + "\n"
+
+
+def examples_list(actions, entries):
+    """Every example as the Windows test reads it: 'example ACTION AT TITLE', its lines, 'end'."""
+    out = []
+    for a in actions:
+        for ex in entries[a["name"]]["examples"]:
+            out.append(f"example {a['name']} {ex['at']} {ex['title']}")
+            out += [text for text, _ in ex["lines"]]
+            out.append("end")
+    return "\n".join(out) + "\n"
+
+
+def load():
+    headings, actions = read_catalogue()
+    entries = read_entries()
+    problems = check(headings, actions, entries)
+    if problems:
+        raise Error("the reference disagrees with the catalogue:\n  " + "\n  ".join(problems))
+    return headings, actions, entries
+
+
+def write_if_changed(path, text):
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    if os.path.exists(path) and open(path, encoding="utf-8", newline="").read() == text:
+        return
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+def main(argv):
+    args = argv[1:]
+    opts = {}
+    cmd = args.pop(0) if args else "check"
+    while args:
+        key = args.pop(0)
+        if key == "--check-md":
+            opts[key] = True
+        else:
+            opts[key] = args.pop(0)
+    try:
+        headings, actions, entries = load()
+        md = markdown(headings, entries)
+        committed = os.path.join(ROOT, "docs", "reference.md")
+        if cmd == "write":
+            write_if_changed(committed, md)
+            print(f"wrote {committed}: {len(entries)} entries")
+            return 0
+        if cmd == "build":
+            write_if_changed(opts["--html"], html_page(headings, entries))
+            write_if_changed(opts["--examples"], examples_list(actions, entries))
+            write_if_changed(opts["--md"], md)
+        if cmd in ("build", "check"):
+            current = open(committed, encoding="utf-8", newline="").read() if os.path.exists(committed) else ""
+            if current != md:
+                raise Error("docs/reference.md is not what the entries give: run tools/reference.py write and commit it")
+            return 0
+        raise Error(f"unknown command {cmd}")
+    except Error as e:
+        print(f"reference: {e}", file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
