@@ -15,7 +15,7 @@ set_target_properties(ovKitR PROPERTIES PREFIX "" SUFFIX ".nbr" OUTPUT_NAME "ovK
 target_link_options(ovKitR PRIVATE ${OV_STATIC_RUNTIME} -Wl,--kill-at -Wl,--enable-stdcall-fixup -Wl,--gc-sections -s)
 target_link_libraries(ovKitR PRIVATE ${OV_SYSTEM_LIBS})
 set_source_files_properties(src/resources/ovKitR.rc PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/src/frame/catalogue.def;${CMAKE_SOURCE_DIR}/src/frame/messages.def")
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/src/frame/catalogue.def;${CMAKE_SOURCE_DIR}/src/frame/messages.def;${CMAKE_SOURCE_DIR}/src/resources/version.h")
 
 # The stand-in host: a library the tests link, and nbhost.exe.
 file(GLOB NBHOST_LIB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/nbhost/lib/*.cpp)

@@ -318,7 +318,7 @@ def markdown(headings, entries):
                 out += ["No parameters.", ""]
             out += [f"**Writes:** {para(e['writes'][0])}", "", f"**Answers:** {para(e['answers'][0])}", ""]
             fails = [para(f) for f in e["fail"]]
-            if fails == ["none"]:
+            if [f.rstrip(".") for f in fails] == ["none"]:
                 out += ["**Failures:** none.", ""]
             else:
                 out += ["**Failures:**", ""] + [f"- {f}" for f in fails] + [""]
@@ -376,6 +376,7 @@ main{margin-left:290px;max-width:900px;padding:10px 24px 60px}
 h1{font-size:26px}h2.heading{border-bottom:2px solid #243447;padding-bottom:4px;margin-top:40px}
 section.action{background:#fff;border:1px solid #d8dee6;border-radius:6px;padding:4px 18px 12px;margin:18px 0}
 section.action h3{font-family:"Liberation Mono",monospace;font-size:19px;margin:12px 0 2px}
+section.action h3 a{color:#14324f;text-decoration:none}
 .hint{color:#51606f;font-style:italic;margin:0 0 8px}.proto{background:#eef2f7;padding:6px 10px;border-radius:4px;font-family:"Liberation Mono",monospace}
 table{border-collapse:collapse;margin:6px 0}td,th{border:1px solid #d8dee6;padding:4px 8px;vertical-align:top;text-align:left}
 th{background:#eef2f7}pre{background:#1e2a36;color:#e6edf3;padding:8px 12px;border-radius:4px;overflow-x:auto}
@@ -413,7 +414,7 @@ def html_page(headings, entries):
             out.append(f"<p><strong>Writes:</strong> {inline(para(e['writes'][0]))}</p>")
             out.append(f"<p><strong>Answers:</strong> {inline(para(e['answers'][0]))}</p>")
             fails = [para(f) for f in e["fail"]]
-            if fails == ["none"]:
+            if [f.rstrip(".") for f in fails] == ["none"]:
                 out.append("<p><strong>Failures:</strong> none.</p>")
             else:
                 out.append("<p><strong>Failures:</strong></p><ul>" + "".join(f"<li>{inline(f)}</li>" for f in fails) + "</ul>")

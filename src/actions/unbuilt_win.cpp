@@ -3,11 +3,6 @@
 
 namespace ov {
 
-OV_NOT_BUILT(ovHidePublication)
-OV_NOT_BUILT(ovShowPublication)
-OV_NOT_BUILT(ovHideFromTaskbar)
-OV_NOT_BUILT(ovShowOnTaskbar)
-OV_NOT_BUILT(ovPublicationParent)
 OV_NOT_BUILT(ovOpenHelpToc)
 OV_NOT_BUILT(ovOpenHelpIndex)
 OV_NOT_BUILT(ovOpenHelpSearch)
@@ -21,13 +16,6 @@ OV_NOT_BUILT(ovSaveFileDialog)
 OV_NOT_BUILT(ovOpenImageDialog)
 OV_NOT_BUILT(ovSaveImageDialog)
 OV_NOT_BUILT(ovScreenAreaShot)
-OV_NOT_BUILT(ovDriveType)
-OV_NOT_BUILT(ovDriveProductId)
-OV_NOT_BUILT(ovDriveVendorId)
-OV_NOT_BUILT(ovDriveSerialNumber)
-OV_NOT_BUILT(ovSystemDrives)
-OV_NOT_BUILT(ovFilesToClipboard)
-OV_NOT_BUILT(ovFilesFromClipboard)
 OV_NOT_BUILT(ovIsHostAlive)
 
 }  // namespace ov

@@ -17,6 +17,7 @@
 #include "dialog_driver.h"
 #include "ovtest.h"
 #include "recorder.h"
+#include "resources/version.h"
 
 namespace {
 
@@ -389,6 +390,32 @@ TEST(Reference, EveryExampleDoesWhatItsEntrySays) {
         for (const auto& r : pending_report) std::printf("  differs: %s\n", r.c_str());
         for (const auto& p : pending_pass) std::printf("  NOW HOLDS, take it off the pending list: %s\n", p.c_str());
         std::printf("****\n\n");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The file's properties show the version the release package is named after.
+TEST(Release, VersionResourceShowsTheModulesVersion) {
+    std::string path = ovtest::module_path();
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    ASSERT_NE(size, 0u) << "no version resource in " << path;
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &len));
+    EXPECT_EQ(fixed->dwFileVersionMS, static_cast<DWORD>(OV_VERSION_MAJOR << 16 | OV_VERSION_MINOR));
+    EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(OV_VERSION_PATCH << 16 | OV_VERSION_BUILD));
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    for (const char* key : {"FileVersion", "ProductVersion"}) {
+        char* text = nullptr;
+        std::string query = std::string("\\StringFileInfo\\040904E4\\") + key;
+        ASSERT_TRUE(VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &len)) << key;
+        EXPECT_STREQ(text, OV_VERSION_TEXT) << key;
     }
 }
 

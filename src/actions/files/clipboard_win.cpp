@@ -1,0 +1,113 @@
+// Lists of files on the clipboard in the shell's own format (CF_HDROP), the one that copy and
+// paste of files in a folder window uses.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "call.h"
+#include "string_ids.h"
+#include "support/drop_files.h"
+#include "support/module_win.h"
+#include "support/unique_handle.h"
+#include "text.h"
+
+namespace ov {
+
+namespace {
+
+constexpr UINT kBlockFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE;  // 0x2042
+
+[[noreturn]] void throw_cannot_open_clipboard() { throw Failure(message(MsgCannotOpenClipboard)); }
+
+// The clipboard is opened on behalf of a hidden window of the module's own, as for any
+// program with windows: a clipboard opened without a window and then emptied has no owner,
+// and placing data on it may fail.
+unique_hwnd clipboard_window() {
+    return unique_hwnd(
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module_instance(), nullptr));
+}
+
+// The paths of a file-list block another program placed; none when its list does not end
+// within the block (the shell's reader would run past it). The shell reads each path, so
+// that a list of 16-bit characters comes back in the ANSI code page.
+std::vector<std::string> paths_of(HANDLE block) {
+    std::vector<std::string> paths;
+    std::optional<std::size_t> count;
+    {
+        global_lock bytes(block);
+        if (bytes) count = drop::path_count(bytes.as<std::uint8_t>(), GlobalSize(block));
+    }
+    if (!count) return paths;
+    HDROP drop = static_cast<HDROP>(block);
+    for (UINT i = 0; i < *count; ++i) {
+        // Each path whole, however long: its length first.
+        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        std::string path(length + 1, '\0');
+        DragQueryFileA(drop, i, path.data(), length + 1);
+        path.resize(std::strlen(path.c_str()));
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+}  // namespace
+
+bool ovFilesToClipboard(Call& c) {
+    if (is_blank(c.arg(0))) return c.fail_invalid();
+    std::vector<std::string_view> kept;
+    for (std::string_view item : split("|", c.arg(0)))
+        if (file_exists(std::string(item).c_str())) kept.push_back(item);
+    if (kept.empty()) {
+        c.set(1, "True");
+        return true;
+    }
+
+    const std::vector<std::uint8_t> list = drop::build(kept);
+    // Freed here unless the clipboard takes it.
+    unique_hglobal block(GlobalAlloc(kBlockFlags, list.size()));
+    if (!block) return c.fail_last_error();
+    {
+        global_lock bytes(block.get());
+        if (!bytes) return c.fail_last_error();
+        std::memcpy(bytes.get(), list.data(), list.size());
+    }
+
+    unique_hwnd owner = clipboard_window();
+    DWORD failure = 0;
+    {
+        clipboard_session clipboard(owner.get());
+        if (!clipboard) throw_cannot_open_clipboard();
+        EmptyClipboard();
+        if (SetClipboardData(CF_HDROP, block.get()))
+            block.release();  // the clipboard's now
+        else
+            failure = GetLastError();
+    }
+    if (block) return c.fail_system(failure);
+    c.set(1, "True");
+    return true;
+}
+
+bool ovFilesFromClipboard(Call& c) {
+    c.set(1, "0");
+    if (!IsClipboardFormatAvailable(CF_HDROP)) return true;
+    std::vector<std::string> paths;
+    {
+        unique_hwnd owner = clipboard_window();
+        clipboard_session clipboard(owner.get());
+        if (!clipboard) throw_cannot_open_clipboard();
+        if (HANDLE block = GetClipboardData(CF_HDROP)) paths = paths_of(block);
+    }
+    // Written once the clipboard is closed again: the host's variable writer may take its time.
+    if (paths.empty()) return true;
+    for (std::size_t i = 0; i < paths.size(); ++i) c.set_indexed(0, static_cast<std::int32_t>(i), paths[i]);
+    c.set_int(1, static_cast<std::int64_t>(paths.size()));
+    return true;
+}
+
+}  // namespace ov

@@ -1,0 +1,50 @@
+#include "support/drop_files.h"
+
+#include <cstring>
+
+#include "support/little_endian.h"
+
+namespace ov::drop {
+
+namespace {
+
+std::uint32_t read32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> build(const std::vector<std::string_view>& paths) {
+    std::size_t size = kHeaderLength + 2;
+    for (std::string_view p : paths) size += p.size() + 1;
+    std::vector<std::uint8_t> block(size, 0);
+    le::put32(block, 0, static_cast<std::uint32_t>(kHeaderLength));
+    std::size_t at = kHeaderLength;
+    for (std::string_view p : paths) {
+        if (!p.empty()) std::memcpy(block.data() + at, p.data(), p.size());
+        at += p.size() + 1;
+    }
+    return block;
+}
+
+std::optional<std::size_t> path_count(const std::uint8_t* block, std::size_t size) {
+    if (!block || size < kHeaderLength) return std::nullopt;
+    const std::uint32_t offset = read32(block);
+    const bool wide = read32(block + 16) != 0;
+    const std::size_t unit = wide ? 2 : 1;
+    std::size_t at = offset;
+    // Each path up to its NUL; a NUL where a path would start ends the list.
+    for (std::size_t count = 0;; ++count) {
+        const std::size_t start = at;
+        for (;;) {
+            if (at > size || size - at < unit) return std::nullopt;
+            const bool nul = block[at] == 0 && (!wide || block[at + 1] == 0);
+            at += unit;
+            if (nul) break;
+        }
+        if (at - start == unit) return count;
+    }
+}
+
+}  // namespace ov::drop

@@ -1,0 +1,77 @@
+// The shell's file-list block: built byte for byte, and foreign blocks checked before the
+// shell reads them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/drop_files.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes header(std::uint32_t offset, bool wide) {
+    Bytes b(20, 0);
+    b[0] = static_cast<std::uint8_t>(offset);
+    b[1] = static_cast<std::uint8_t>(offset >> 8);
+    b[2] = static_cast<std::uint8_t>(offset >> 16);
+    b[3] = static_cast<std::uint8_t>(offset >> 24);
+    b[16] = wide ? 1 : 0;
+    return b;
+}
+
+Bytes with(Bytes b, const std::string& tail) {
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+
+std::optional<std::size_t> count(const Bytes& b) { return ov::drop::path_count(b.data(), b.size()); }
+
+}  // namespace
+
+TEST(DropFiles, TheBlockByteForByte) {
+    const std::string a = "C:\\a.txt", b = "D:\\dir\\b c.bin";
+    Bytes block = ov::drop::build({a, b});
+    ASSERT_EQ(block.size(), 20 + a.size() + b.size() + 4);
+    Bytes expected = with(header(20, false), a + '\0' + b + '\0' + '\0' + '\0');
+    EXPECT_EQ(block, expected);
+    // The list ends in three NULs in a row.
+    EXPECT_EQ(std::string(block.end() - 3, block.end()), std::string(3, '\0'));
+    EXPECT_EQ(count(block), 2u);
+}
+
+TEST(DropFiles, DuplicatesAndHighBytesAsGiven) {
+    Bytes block = ov::drop::build({"x", "x", "\xC4\x81\x40"});
+    EXPECT_EQ(block, with(header(20, false), std::string("x\0x\0\xC4\x81\x40\0\0\0", 10)));
+}
+
+TEST(DropFiles, ForeignBlocksAreCheckedBeforeTheyAreRead) {
+    struct Row {
+        const char* name;
+        Bytes block;
+        std::optional<std::size_t> paths;
+    };
+    const Row rows[] = {
+        {"one path", with(header(20, false), std::string("a\0\0", 3)), 1},
+        {"an empty list", with(header(20, false), std::string("\0", 1)), 0},
+        {"an empty list, 16-bit", with(header(20, true), std::string("\0\0", 2)), 0},
+        {"two 16-bit paths", with(header(20, true), std::string("a\0b\0\0\0c\0\0\0\0\0", 12)), 2},
+        {"a list after a gap", with(header(24, false), std::string("\xFF\xFF\xFF\xFFz\0\0", 7)), 1},
+        {"the header alone", header(20, false), std::nullopt},
+        {"shorter than the header", Bytes(19, 0), std::nullopt},
+        {"a path without its NUL", with(header(20, false), "abc"), std::nullopt},
+        {"a path without the closing empty path", with(header(20, false), std::string("abc\0", 4)), std::nullopt},
+        {"a 16-bit list cut in a character", with(header(20, true), std::string("a\0\0", 3)), std::nullopt},
+        {"8-bit NULs that are no 16-bit NUL", with(header(20, true), std::string("a\0\0b\0", 5)), std::nullopt},
+        {"an offset past the block", with(header(4000, false), std::string("\0\0", 2)), std::nullopt},
+        {"an offset of all ones", with(header(0xFFFFFFFFu, false), std::string("\0\0", 2)), std::nullopt},
+        {"an offset at the block's end", with(header(22, false), std::string("\0\0", 2)), std::nullopt},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(count(r.block), r.paths);
+    }
+    EXPECT_EQ(ov::drop::path_count(nullptr, 100), std::nullopt);
+}

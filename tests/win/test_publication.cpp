@@ -1,0 +1,304 @@
+// The publication's window and taskbar button (ovHidePublication, ovShowPublication,
+// ovHideFromTaskbar, ovShowOnTaskbar) on the stand-in host's real TWorkform and TApplication
+// windows, and the program that started the publication (ovPublicationParent), with this
+// program as the parent of a second copy of itself, and with a parent that has ended.
+// OV_TEST_USES_DESKTOP (shows, hides and restores top-level windows)
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "import_patch.h"
+#include "ovtest.h"
+
+namespace {
+
+using Writes = std::vector<std::pair<std::string, std::string>>;
+
+std::string own_exe() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+// ---- the roles a copy of this program plays for the parent tests ----------------------------
+
+int g_role_failures = 0;
+void role_expect(bool ok, const std::string& what) {
+    if (ok) return;
+    std::fprintf(stderr, "role check failed: %s\n", what.c_str());
+    ++g_role_failures;
+}
+
+std::string parent_path_of_this_process(ovtest::Loaded& m, Writes* writes) {
+    m.clear();
+    role_expect(m.run("ovPublicationParent", {"C", "P", "S"}) == 1, "answers 1");
+    *writes = m.writes();
+    return m.var("P");
+}
+
+// GetProcAddress as the module sees it, without QueryFullProcessImageNameA: a Windows
+// before Vista.
+ovtest::ImportPatch* g_get_proc = nullptr;
+FARPROC WINAPI get_proc_without_query(HMODULE module, LPCSTR name) {
+    if (reinterpret_cast<std::uintptr_t>(name) > 0xFFFF && std::string(name) == "QueryFullProcessImageNameA") {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return g_get_proc->original<FARPROC(WINAPI*)(HMODULE, LPCSTR)>()(module, name);
+}
+
+// Started by the parent test: its parent is the other copy of this program, alive.
+int role_child(const std::string& parent_exe) {
+    ovtest::Loaded m;
+    Writes w;
+    parent_path_of_this_process(m, &w);
+    role_expect(w == (Writes{{"C", "True"}, {"P", parent_exe}, {"S", "True"}}),
+                "parent confirmed, its path " + parent_exe + ", got " + (w.size() > 1 ? w[1].second : "?"));
+    {
+        ovtest::ImportPatch patch(m.host().module(), "kernel32.dll", "GetProcAddress",
+                                  reinterpret_cast<void*>(&get_proc_without_query));
+        g_get_proc = &patch;
+        role_expect(patch.ok(), "GetProcAddress patched");
+        parent_path_of_this_process(m, &w);
+        role_expect(w == (Writes{{"C", "True"}, {"P", parent_exe}, {"S", "True"}}),
+                    "the same through PSAPI, got " + (w.size() > 1 ? w[1].second : "?"));
+        g_get_proc = nullptr;
+    }
+    return g_role_failures ? 1 : 0;
+}
+
+PROCESS_INFORMATION start_copy(const char* role) {
+    SetEnvironmentVariableA("OV_PARENT_ROLE", role);
+    std::string cmd = "\"";
+    cmd += own_exe();
+    cmd += '"';
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) pi = {};
+    SetEnvironmentVariableA("OV_PARENT_ROLE", nullptr);
+    return pi;
+}
+
+// Starts the orphan and ends at once, answering the orphan's process number.
+int role_launcher() {
+    PROCESS_INFORMATION pi = start_copy("orphan");
+    if (!pi.hProcess) return 0;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(pi.dwProcessId);
+}
+
+// Waits until the test says its parent (the launcher) is gone, then asks for it.
+int role_orphan() {
+    char name[128] = {};
+    GetEnvironmentVariableA("OV_PARENT_EVENT", name, sizeof name);
+    HANDLE gone = OpenEventA(SYNCHRONIZE, FALSE, name);
+    role_expect(gone != nullptr, "the test's event");
+    if (!gone || WaitForSingleObject(gone, 30000) != WAIT_OBJECT_0) return 2;
+    CloseHandle(gone);
+    ovtest::Loaded m;
+    Writes w;
+    parent_path_of_this_process(m, &w);
+    // The launcher's process number is not given to a new process at once (Wine, like
+    // Windows, holds freed numbers back). Wine still opens the ended process by its number
+    // and reports its times: the module must see that it has ended.
+    role_expect(w == (Writes{{"C", "False"}, {"P", ""}, {"S", "True"}}),
+                "no parent confirmed and no path, got " + (w.size() > 1 ? w[0].second + " " + w[1].second : "?"));
+    return g_role_failures ? 1 : 0;
+}
+
+// Shows windows of the host's two classes with the given title until the test is done.
+int role_windows() {
+    char title[256] = {}, id[32] = {};
+    GetEnvironmentVariableA("OV_WINDOWS_TITLE", title, sizeof title);
+    GetEnvironmentVariableA("OV_WINDOWS_ID", id, sizeof id);
+    HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string("ovtest_windows_ready_") + id).c_str());
+    HANDLE done = OpenEventA(SYNCHRONIZE, FALSE, (std::string("ovtest_windows_done_") + id).c_str());
+    if (!ready || !done) return 2;
+    for (const char* cls : {"TApplication", "TWorkform"}) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = cls;
+        RegisterClassA(&wc);
+        HWND w = CreateWindowExA(0, cls, title, WS_OVERLAPPEDWINDOW, 60, 60, 200, 100, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        ShowWindow(w, SW_SHOWNOACTIVATE);
+    }
+    SetEvent(ready);
+    // Answer the messages other programs send to these windows until the test is done.
+    while (MsgWaitForMultipleObjects(1, &done, FALSE, 30000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    return 0;
+}
+
+const int g_role = [] {
+    char role[32] = {};
+    if (!GetEnvironmentVariableA("OV_PARENT_ROLE", role, sizeof role)) return 0;
+    SetEnvironmentVariableA("OV_PARENT_ROLE", nullptr);
+    std::string r = role;
+    char parent[MAX_PATH] = {};
+    GetEnvironmentVariableA("OV_PARENT_EXE", parent, sizeof parent);
+    int code = r == "child" ? role_child(parent) : r == "launcher" ? role_launcher() : r == "orphan" ? role_orphan()
+               : r == "windows"  ? role_windows()
+                                 : 9;
+    std::fflush(stderr);
+    ExitProcess(static_cast<UINT>(code));
+}();
+
+// ---- parent tests ------------------------------------------------------------------------------
+
+DWORD wait_exit(HANDLE process, DWORD ms) {
+    if (WaitForSingleObject(process, ms) != WAIT_OBJECT_0) return 0xFFFFFFFFu;
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+TEST(PublicationParent, ThePathOfTheProgramThatStartedThePublication) {
+    ovtest::Watchdog watchdog(120);
+    SetEnvironmentVariableA("OV_PARENT_EXE", own_exe().c_str());
+    PROCESS_INFORMATION pi = start_copy("child");
+    ASSERT_NE(pi.hProcess, nullptr);
+    EXPECT_EQ(wait_exit(pi.hProcess, 60000), 0u) << "the child's checks (its messages are above)";
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
+TEST(PublicationParent, AParentThatHasEndedIsNotConfirmed) {
+    ovtest::Watchdog watchdog(120);
+    const std::string name = "ovtest_parent_gone_" + std::to_string(GetCurrentProcessId());
+    HANDLE gone = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    ASSERT_NE(gone, nullptr);
+    SetEnvironmentVariableA("OV_PARENT_EVENT", name.c_str());
+    PROCESS_INFORMATION launcher = start_copy("launcher");
+    ASSERT_NE(launcher.hProcess, nullptr);
+    DWORD orphan_id = wait_exit(launcher.hProcess, 60000);
+    CloseHandle(launcher.hThread);
+    CloseHandle(launcher.hProcess);  // the last handle: the launcher's process is gone
+    ASSERT_NE(orphan_id, 0u);
+    ASSERT_NE(orphan_id, 0xFFFFFFFFu);
+    HANDLE orphan = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, orphan_id);
+    ASSERT_NE(orphan, nullptr);
+    SetEvent(gone);
+    EXPECT_EQ(wait_exit(orphan, 60000), 0u) << "the orphan's checks (its messages are above)";
+    CloseHandle(orphan);
+    CloseHandle(gone);
+}
+
+// ---- windows -----------------------------------------------------------------------------------
+
+class PublicationWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A title of this program's own: other programs' windows are none of its business.
+        title_ = "Publication " + std::to_string(GetCurrentProcessId());
+        m_.host().set("PubTitle", title_);
+        m_.host().create_windows();
+        form_ = m_.host().workform();
+        app_ = m_.host().application();
+        ASSERT_NE(form_, nullptr);
+        ASSERT_NE(app_, nullptr);
+        form_ex_ = GetWindowLongA(form_, GWL_EXSTYLE);
+        app_ex_ = GetWindowLongA(app_, GWL_EXSTYLE);
+        m_.clear();
+    }
+    void TearDown() override {
+        // The actions change visibility only, never the extended styles.
+        EXPECT_EQ(GetWindowLongA(form_, GWL_EXSTYLE), form_ex_);
+        EXPECT_EQ(GetWindowLongA(app_, GWL_EXSTYLE), app_ex_);
+    }
+    void run(const char* action) {
+        m_.clear();
+        EXPECT_EQ(m_.run(action, {}), 1) << action;
+        // Nothing is written; the title is read each time.
+        EXPECT_TRUE(m_.writes().empty()) << action;
+        EXPECT_EQ(m_.host().events_of(nbhost::Event::GetVar).size(), 1u) << action;
+    }
+    ovtest::Watchdog watchdog_{120};
+    ovtest::Loaded m_;
+    std::string title_;
+    HWND form_ = nullptr, app_ = nullptr;
+    LONG form_ex_ = 0, app_ex_ = 0;
+};
+
+TEST_F(PublicationWindows, HiddenAndShownAgainRestoredFromMinimised) {
+    ASSERT_TRUE(IsWindowVisible(form_));
+    ASSERT_TRUE(IsWindowVisible(app_));
+    run("ovHidePublication");
+    EXPECT_FALSE(IsWindowVisible(form_));
+    EXPECT_FALSE(IsWindowVisible(app_));
+    run("ovShowPublication");
+    EXPECT_TRUE(IsWindowVisible(form_));
+    EXPECT_TRUE(IsWindowVisible(app_));
+
+    ShowWindow(form_, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(form_));
+    run("ovShowPublication");
+    EXPECT_FALSE(IsIconic(form_)) << "restored, not merely shown";
+    EXPECT_TRUE(IsWindowVisible(form_));
+}
+
+TEST_F(PublicationWindows, TheTaskbarButtonGoesAndComesBackWhileTheFormStays) {
+    for (bool form_visible : {true, false}) {
+        SCOPED_TRACE(form_visible ? "form shown" : "form hidden");
+        ShowWindow(form_, form_visible ? SW_SHOW : SW_HIDE);
+        run("ovHideFromTaskbar");
+        EXPECT_FALSE(IsWindowVisible(app_));
+        EXPECT_EQ(IsWindowVisible(form_) != FALSE, form_visible);
+        run("ovShowOnTaskbar");
+        EXPECT_TRUE(IsWindowVisible(app_));
+        EXPECT_EQ(IsWindowVisible(form_) != FALSE, form_visible);
+    }
+}
+
+TEST_F(PublicationWindows, WindowsWhoseTitleDiffersAreNotFound) {
+    // The host's variable and the windows' captions no longer agree.
+    SetWindowTextA(form_, "Another caption");
+    SetWindowTextA(app_, "Another caption");
+    for (const char* action : {"ovHidePublication", "ovHideFromTaskbar"}) {
+        run(action);
+        EXPECT_TRUE(IsWindowVisible(form_)) << action;
+        EXPECT_TRUE(IsWindowVisible(app_)) << action;
+    }
+}
+
+TEST_F(PublicationWindows, AnotherProgramsWindowsOfTheSameTitleAreLeftAlone) {
+    // A second publication of the same title runs in another process, its windows created
+    // last (on top): they are not this publication's.
+    const std::string id = std::to_string(GetCurrentProcessId());
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ("ovtest_windows_ready_" + id).c_str());
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, ("ovtest_windows_done_" + id).c_str());
+    SetEnvironmentVariableA("OV_WINDOWS_TITLE", title_.c_str());
+    SetEnvironmentVariableA("OV_WINDOWS_ID", id.c_str());
+    PROCESS_INFORMATION other = start_copy("windows");
+    ASSERT_NE(other.hProcess, nullptr);
+    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+    std::vector<HWND> theirs;
+    for (const char* cls : {"TWorkform", "TApplication"}) {
+        HWND w = FindWindowA(cls, title_.c_str());
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        ASSERT_EQ(pid, other.dwProcessId) << cls << ": the other program's is found first";
+        theirs.push_back(w);
+    }
+    run("ovHidePublication");
+    EXPECT_FALSE(IsWindowVisible(form_));
+    EXPECT_FALSE(IsWindowVisible(app_));
+    for (HWND w : theirs) EXPECT_TRUE(IsWindowVisible(w));
+    run("ovShowPublication");
+    EXPECT_TRUE(IsWindowVisible(form_));
+    EXPECT_TRUE(IsWindowVisible(app_));
+    SetEvent(done);
+    EXPECT_EQ(wait_exit(other.hProcess, 30000), 0u);
+    CloseHandle(other.hThread);
+    CloseHandle(other.hProcess);
+    CloseHandle(ready);
+    CloseHandle(done);
+}
+
+}  // namespace
