@@ -21,8 +21,10 @@ add_custom_target(reference ALL DEPENDS ${OV_REFERENCE_HTML} ${OV_REFERENCE_EXAM
 # actions whose examples still wait for the action.
 if(TARGET test_reference)
   target_compile_definitions(test_reference PRIVATE OV_REFERENCE_EXAMPLES="${OV_REFERENCE_EXAMPLES}"
-                             OV_PENDING_EXAMPLES="${CMAKE_SOURCE_DIR}/docs/pending-examples.txt")
-  add_dependencies(test_reference reference)
+                             OV_PENDING_EXAMPLES="${CMAKE_SOURCE_DIR}/docs/pending-examples.txt"
+                             OV_PLUGIN_DIR="${OV_PLUGIN_FIXTURE_DIR}")
+  # The inspection examples read a small plug-in of the tests' own.
+  add_dependencies(test_reference reference fx_host)
 endif()
 
 # The HTML page as a reader's browser shows it: headless Chromium loads it, every link must

@@ -41,7 +41,7 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
   A value {system N} stands for the system's message for error code N.
 
 In examples, [Folder] is the example's own working folder (full path, no trailing backslash);
-it is also the current directory.
+it is also the current directory. [Plugins] is a folder that holds the small plug-in fx_host.nbr.
 """
 import html
 import os
@@ -174,7 +174,7 @@ EXAMPLE_LINE = re.compile(
     r"^(?:(?P<given>given\s+.*)|>\s*(?P<run>.+)|(?P<script>script(?: matches)?:\s*.*)|answer\s+(?P<answer>-?\d+)"
     r"|(?P<file>(?:file|nofile)\s+.*)|not run:\s*(?P<notrun>.+)|dialog:\s*(?P<dialog>ok|cancel)"
     r"|called\s+(?P<called>\w+\(.*\))|(?P<any>\.\.\.)"
-    r"|(?P<var>[A-Za-z_][\w\[\]]*)\s+(?P<op>=|~)(?:\s(?P<value>.*))?$)$")
+    r"|(?P<var>[\w\[\]]+)\s+(?P<op>=|~)(?:\s(?P<value>.*))?$)$")
 
 
 def split_params(line):
@@ -297,7 +297,8 @@ def markdown(headings, entries):
            "variable that receives a result (write its name, e.g. `Result` or `[Result]`). Yes/no "
            "answers are `True` and `False`. A failing action writes its message into `LastError` "
            "first, then `False` into its result variable, and answers 0. In the examples `[Folder]` "
-           "stands for a working folder of the publication.", "", "## Index", ""]
+           "stands for a working folder of the publication, and `[Plugins]` for a folder that holds "
+           "another plug-in module, `fx_host.nbr`.", "", "## Index", ""]
     for h in headings:
         names = ", ".join(f"[{a['name']}](#{anchor(a['name'])})" for a in h["actions"])
         out.append(f"- **[{h['text']}](#{heading_anchor(h)})**: {names}")

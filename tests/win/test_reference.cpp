@@ -203,6 +203,7 @@ std::vector<std::string> run_example(const Example& ex) {
     ovtest::Loaded loaded;
     nbhost::Host& host = loaded.host();
     host.set("Folder", folder);
+    host.set("Plugins", windows_path(OV_PLUGIN_DIR));
     host.on_action = &remember_answer;
 
     std::vector<std::string> script;
@@ -212,7 +213,7 @@ std::vector<std::string> run_example(const Example& ex) {
     std::string dialog;  // "ok" or "cancel": the dialog the action shows is closed so
     Recorders recorders;
     std::vector<std::string> want_calls;
-    static const std::regex write_line(R"(^([A-Za-z_][\w\[\]]*)\s+(=|~)(?:\s(.*))?$)");
+    static const std::regex write_line(R"(^([\w\[\]]+)\s+(=|~)(?:\s(.*))?$)");
     for (const std::string& line : ex.lines) {
         std::smatch m;
         if (line.rfind("given ", 0) == 0) {
