@@ -7,7 +7,6 @@
 #include <regex>
 
 #include "held_file.h"
-#include "import_patch.h"
 #include "ovtest.h"
 #include "recorder.h"
 
@@ -38,45 +37,52 @@ struct Generator {
 
 // --- what the wipe hands to the system -------------------------------------------------
 
+using Write = BOOL(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+struct WipeWriteTag {};
+struct WipeFlushTag {};
+struct ClockTag {};
+
 struct WipeLog {
     std::vector<std::string> passes{std::string()};  // bytes written between flushes
     int flushes = 0;
 };
-WipeLog* g_wipe = nullptr;
 
-BOOL WINAPI record_write(HANDLE file, LPCVOID data, DWORD size, LPDWORD done, LPOVERLAPPED overlapped) {
-    if (g_wipe) g_wipe->passes.back().append(static_cast<const char*>(data), size);
-    return WriteFile(file, data, size, done, overlapped);
-}
-BOOL WINAPI record_flush(HANDLE file) {
-    if (g_wipe) {
-        ++g_wipe->flushes;
-        g_wipe->passes.emplace_back();
-    }
-    return FlushFileBuffers(file);
-}
-// A clock that always reads the same, so that the reseeded generator is known.
-constexpr std::uint32_t kClockLow = 0x12345678u;
-BOOL WINAPI fixed_clock(LARGE_INTEGER* value) {
-    value->LowPart = kClockLow;
-    value->HighPart = 7;
-    return TRUE;
-}
-
+// The module's writes and flushes, passed on to the system and logged.
 struct WipeRecording {
     WipeLog log;
-    ovtest::ImportPatch write, flush;
+    ovtest::Recorder<WipeWriteTag, Write> write;
+    ovtest::Recorder<WipeFlushTag, BOOL(HANDLE)> flush;
     explicit WipeRecording(Loaded& m)
-        : write(m.host().module(), "kernel32.dll", "WriteFile", reinterpret_cast<void*>(&record_write)),
-          flush(m.host().module(), "kernel32.dll", "FlushFileBuffers", reinterpret_cast<void*>(&record_flush)) {
-        g_wipe = &log;
+        : write(m.host().module(), "kernel32.dll", "WriteFile"), flush(m.host().module(), "kernel32.dll", "FlushFileBuffers") {
+        write.answers([this](HANDLE file, LPCVOID data, DWORD size, LPDWORD done, LPOVERLAPPED overlapped) {
+            log.passes.back().append(static_cast<const char*>(data), size);
+            return write.original()(file, data, size, done, overlapped);
+        });
+        flush.answers([this](HANDLE file) {
+            ++log.flushes;
+            log.passes.emplace_back();
+            return flush.original()(file);
+        });
     }
-    ~WipeRecording() { g_wipe = nullptr; }
     bool ok() const { return write.ok() && flush.ok(); }
     // The passes that ended with a flush.
     std::vector<std::string> passes() const {
         return std::vector<std::string>(log.passes.begin(), log.passes.end() - 1);
     }
+};
+
+// A clock that always reads the same, so that the reseeded generator is known.
+constexpr std::uint32_t kClockLow = 0x12345678u;
+struct FixedClock {
+    ovtest::Recorder<ClockTag, BOOL(LARGE_INTEGER*)> counter;
+    explicit FixedClock(Loaded& m) : counter(m.host().module(), "kernel32.dll", "QueryPerformanceCounter") {
+        counter.answers([](LARGE_INTEGER* value) {
+            value->LowPart = kClockLow;
+            value->HighPart = 7;
+            return TRUE;
+        });
+    }
+    bool ok() const { return counter.ok(); }
 };
 
 }  // namespace
@@ -131,8 +137,7 @@ TEST(WipeFile, MakesThreePassesPerRoundOfTheRepeatCount) {
 TEST(WipeFile, PatternsComeFromTheGeneratorReseededFromTheClock) {
     Loaded m;
     WipeRecording rec(m);
-    ovtest::ImportPatch clock(m.host().module(), "kernel32.dll", "QueryPerformanceCounter",
-                              reinterpret_cast<void*>(&fixed_clock));
+    FixedClock clock(m);
     ASSERT_TRUE(rec.ok());
     ASSERT_TRUE(clock.ok());
     const std::string path = ovtest::scratch_dir() + "\\wipe.bin";
@@ -157,8 +162,7 @@ TEST(WipeFile, LeavesNoneOfTheOriginalBytesOnDisk) {
     // A second name for the same file keeps its data reachable after the wipe deletes the
     // first: what it reads is what the wipe left on disk.
     Loaded m;
-    ovtest::ImportPatch clock(m.host().module(), "kernel32.dll", "QueryPerformanceCounter",
-                              reinterpret_cast<void*>(&fixed_clock));
+    FixedClock clock(m);
     ASSERT_TRUE(clock.ok());
     const std::string dir = ovtest::scratch_dir();
     const std::string path = dir + "\\wipe.bin", link = dir + "\\link.bin";
@@ -234,7 +238,6 @@ TEST(WipeFile, AFailedWriteFlushOrDeleteIsReportedNotTrue) {
     // The author must not be told the data is gone when a pass or the deletion failed.
     Loaded m;
     const std::string path = ovtest::scratch_dir() + "\\wipe.bin";
-    using Write = BOOL(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
     ovtest::Recorder<WriteTag, Write> write(m.host().module(), "kernel32.dll", "WriteFile");
     ovtest::Recorder<FlushTag, BOOL(HANDLE)> flush(m.host().module(), "kernel32.dll", "FlushFileBuffers");
     ovtest::Recorder<DeleteTag, BOOL(LPCSTR)> remove(m.host().module(), "kernel32.dll", "DeleteFileA");
@@ -376,7 +379,6 @@ TEST(FileSize, FileHeldOpenByAnotherProcessStillHasItsSize) {
 
 namespace {
 struct ShellCall {
-    int calls = 0;
     HWND hwnd = nullptr;
     UINT func = 0;
     FILEOP_FLAGS flags = 0;
@@ -390,7 +392,6 @@ struct ShellCall {
     BOOL aborted = FALSE;
     DWORD last_error = 0;
 };
-ShellCall g_shell;
 
 std::string read_list(const char* list) {
     std::string out;
@@ -403,28 +404,36 @@ std::string read_list(const char* list) {
     return out;
 }
 
-int WINAPI record_shell_operation(SHFILEOPSTRUCTA* op) {
-    ++g_shell.calls;
-    g_shell.hwnd = op->hwnd;
-    g_shell.func = op->wFunc;
-    g_shell.flags = op->fFlags;
-    g_shell.from_null = op->pFrom == nullptr;
-    g_shell.to_null = op->pTo == nullptr;
-    g_shell.from = op->pFrom ? read_list(op->pFrom) : "";
-    g_shell.to = op->pTo ? read_list(op->pTo) : "";
-    g_shell.title_null = op->lpszProgressTitle == nullptr;
-    g_shell.title = op->lpszProgressTitle ? op->lpszProgressTitle : "";
-    g_shell.mappings_null = op->hNameMappings == nullptr;
-    op->fAnyOperationsAborted = g_shell.aborted;
-    SetLastError(g_shell.last_error);
-    return g_shell.answer;
-}
+struct ShellTag {};
 
+// A stand-in for SHFileOperationA: the record as the module filled it (read during the call,
+// while its lists live), and the answer the test chose.
 struct ShellRecording {
-    ovtest::ImportPatch patch;
-    explicit ShellRecording(Loaded& m)
-        : patch(m.host().module(), "shell32.dll", "SHFileOperationA", reinterpret_cast<void*>(&record_shell_operation)) {
-        g_shell = ShellCall();
+    ShellCall shell;
+    ovtest::Recorder<ShellTag, int(SHFILEOPSTRUCTA*)> operation;
+    explicit ShellRecording(Loaded& m) : operation(m.host().module(), "shell32.dll", "SHFileOperationA") {
+        operation.answers([this](SHFILEOPSTRUCTA* op) {
+            shell.hwnd = op->hwnd;
+            shell.func = op->wFunc;
+            shell.flags = op->fFlags;
+            shell.from_null = op->pFrom == nullptr;
+            shell.to_null = op->pTo == nullptr;
+            shell.from = op->pFrom ? read_list(op->pFrom) : "";
+            shell.to = op->pTo ? read_list(op->pTo) : "";
+            shell.title_null = op->lpszProgressTitle == nullptr;
+            shell.title = op->lpszProgressTitle ? op->lpszProgressTitle : "";
+            shell.mappings_null = op->hNameMappings == nullptr;
+            op->fAnyOperationsAborted = shell.aborted;
+            SetLastError(shell.last_error);
+            return shell.answer;
+        });
+    }
+    bool ok() const { return operation.ok(); }
+    std::size_t calls() const { return operation.count(); }
+    // A fresh answer, and the calls so far forgotten.
+    void reset() {
+        shell = ShellCall();
+        operation.clear();
     }
 };
 }  // namespace
@@ -460,25 +469,25 @@ TEST(FileOperation, FillsTheShellRecordFromItsParameters) {
     };
     Loaded m;
     ShellRecording rec(m);
-    ASSERT_TRUE(rec.patch.ok());
+    ASSERT_TRUE(rec.ok());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
-        g_shell = ShellCall();
+        rec.reset();
         m.clear();
         HWND active = GetActiveWindow();
         EXPECT_EQ(m.run("ovFileOperation", {row.op, row.from, row.to, row.title, row.flags, "R"}), 1);
         EXPECT_EQ(m.writes(), (Writes{{"R", "True"}}));
-        ASSERT_EQ(g_shell.calls, 1);
-        EXPECT_EQ(g_shell.hwnd, active);
-        EXPECT_EQ(g_shell.func, row.func);
-        EXPECT_EQ(g_shell.flags, row.expect_flags);
-        EXPECT_EQ(g_shell.from_null, row.from_null);
-        EXPECT_EQ(g_shell.from, row.expect_from);
-        EXPECT_EQ(g_shell.to_null, row.to_null);
-        EXPECT_EQ(g_shell.to, row.expect_to);
-        EXPECT_FALSE(g_shell.title_null);
-        EXPECT_EQ(g_shell.title, row.title);
-        EXPECT_TRUE(g_shell.mappings_null);
+        ASSERT_EQ(rec.calls(), 1u);
+        EXPECT_EQ(rec.shell.hwnd, active);
+        EXPECT_EQ(rec.shell.func, row.func);
+        EXPECT_EQ(rec.shell.flags, row.expect_flags);
+        EXPECT_EQ(rec.shell.from_null, row.from_null);
+        EXPECT_EQ(rec.shell.from, row.expect_from);
+        EXPECT_EQ(rec.shell.to_null, row.to_null);
+        EXPECT_EQ(rec.shell.to, row.expect_to);
+        EXPECT_FALSE(rec.shell.title_null);
+        EXPECT_EQ(rec.shell.title, row.title);
+        EXPECT_TRUE(rec.shell.mappings_null);
     }
 }
 
@@ -500,14 +509,14 @@ TEST(FileOperation, ListsThatLeaveTheShellNoPathAreInvalid) {
     };
     Loaded m;
     ShellRecording rec(m);
-    ASSERT_TRUE(rec.patch.ok());
+    ASSERT_TRUE(rec.ok());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
         m.clear();
         EXPECT_EQ(m.run("ovFileOperation", {row.op, row.from, row.to, "", "FOF_NO_UI", "R"}), 0);
         EXPECT_EQ(m.writes(), (Writes{{"LastError", "Invalid \"ovFileOperation\" action arguments"}, {"R", "False"}}));
     }
-    EXPECT_EQ(g_shell.calls, 0);
+    EXPECT_EQ(rec.calls(), 0u);
 }
 
 TEST(FileOperation, RealShellNeverGetsTheCurrentDirectoryForABlankItem) {
@@ -537,42 +546,42 @@ TEST(FileOperation, RealShellNeverGetsTheCurrentDirectoryForABlankItem) {
 TEST(FileOperation, OwnerIsTheActiveWindow) {
     Loaded m;
     ShellRecording rec(m);
-    ASSERT_TRUE(rec.patch.ok());
+    ASSERT_TRUE(rec.ok());
     m.host().create_windows();
     ShowWindow(m.host().workform(), SW_SHOW);
     SetActiveWindow(m.host().workform());
     ASSERT_EQ(GetActiveWindow(), m.host().workform());
     EXPECT_EQ(m.run("ovFileOperation", {"FO_DELETE", "x", "", "", "", "R"}), 1);
-    EXPECT_EQ(g_shell.hwnd, m.host().workform());
+    EXPECT_EQ(rec.shell.hwnd, m.host().workform());
     m.host().destroy_windows();
 }
 
 TEST(FileOperation, UnknownOperationIsInvalid) {
     Loaded m;
     ShellRecording rec(m);
-    ASSERT_TRUE(rec.patch.ok());
+    ASSERT_TRUE(rec.ok());
     for (const char* op : {"fo_copy", "FO_COPY ", "", "FO_COPYX", "COPY"}) {
         SCOPED_TRACE(op);
         m.clear();
         EXPECT_EQ(m.run("ovFileOperation", {op, "a", "b", "", "", "R"}), 0);
         EXPECT_EQ(m.writes(), (Writes{{"LastError", "Invalid \"ovFileOperation\" action arguments"}, {"R", "False"}}));
     }
-    EXPECT_EQ(g_shell.calls, 0);
+    EXPECT_EQ(rec.calls(), 0u);
 }
 
 TEST(FileOperation, AbortedAndFailedOperations) {
     Loaded m;
     ShellRecording rec(m);
-    ASSERT_TRUE(rec.patch.ok());
+    ASSERT_TRUE(rec.ok());
     // The user cancelled part of the work: the shell still answers 0.
-    g_shell.aborted = TRUE;
+    rec.shell.aborted = TRUE;
     m.clear();
     EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", "a", "b", "", "", "R"}), 1);
     EXPECT_EQ(m.writes(), (Writes{{"R", "Cancel"}}));
     // A nonzero answer reports the thread's last error as the shell left it.
-    g_shell = ShellCall();
-    g_shell.answer = 0x75;
-    g_shell.last_error = ERROR_ACCESS_DENIED;
+    rec.reset();
+    rec.shell.answer = 0x75;
+    rec.shell.last_error = ERROR_ACCESS_DENIED;
     m.clear();
     EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", "a", "b", "", "", "R"}), 0);
     EXPECT_EQ(m.writes(), (Writes{{"LastError", ovtest::system_text(ERROR_ACCESS_DENIED)}, {"R", "False"}}));
@@ -589,9 +598,9 @@ TEST(FileOperation, AbortedAndFailedOperations) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer);
-        g_shell = ShellCall();
-        g_shell.answer = row.answer;
-        g_shell.aborted = row.answer == ERROR_CANCELLED;
+        rec.reset();
+        rec.shell.answer = row.answer;
+        rec.shell.aborted = row.answer == ERROR_CANCELLED;
         m.clear();
         EXPECT_EQ(m.run("ovFileOperation", {"FO_COPY", "a", "b", "", "", "R"}), 0);
         EXPECT_EQ(m.writes(), (Writes{{"LastError", row.message}, {"R", "False"}}));
@@ -727,21 +736,15 @@ TEST(PathForms, ShortAndLongFormsOfTheSameFile) {
 }
 
 namespace {
-// A stand-in for the path conversions: a converted path of kLongForm characters, or a failure.
+// A converted path of kLongForm characters.
 constexpr std::size_t kLongForm = 300;
-bool g_convert_fails = false;
-std::vector<DWORD> g_convert_sizes;
-DWORD WINAPI fake_convert(LPCSTR, LPSTR buffer, DWORD size) {
-    g_convert_sizes.push_back(size);
-    if (g_convert_fails) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return 0;
-    }
+DWORD long_form(LPCSTR, LPSTR buffer, DWORD size) {
     if (size < kLongForm + 1) return kLongForm + 1;  // the size needed, its NUL included
     std::string path = "C:\\" + std::string(kLongForm - 3, 'x');
     std::memcpy(buffer, path.c_str(), kLongForm + 1);
     return kLongForm;
 }
+struct ConvertTag {};
 }  // namespace
 
 TEST(PathForms, ConvertedPathLongerThanTheFirstBufferAndFailures) {
@@ -751,17 +754,18 @@ TEST(PathForms, ConvertedPathLongerThanTheFirstBufferAndFailures) {
     for (const char* action : {"ovFileLongPath", "ovFileShortPath"}) {
         SCOPED_TRACE(action);
         const char* function = std::strcmp(action, "ovFileLongPath") == 0 ? "GetLongPathNameA" : "GetShortPathNameA";
-        ovtest::ImportPatch patch(m.host().module(), "kernel32.dll", function, reinterpret_cast<void*>(&fake_convert));
-        ASSERT_TRUE(patch.ok());
+        ovtest::Recorder<ConvertTag, DWORD(LPCSTR, LPSTR, DWORD)> convert(m.host().module(), "kernel32.dll", function);
+        ASSERT_TRUE(convert.ok());
 
-        g_convert_fails = false;
-        g_convert_sizes.clear();
+        convert.answers(long_form);
         m.clear();
         EXPECT_EQ(m.run(action, {file, "R"}), 1);
         EXPECT_EQ(m.writes(), (Writes{{"R", "C:\\" + std::string(kLongForm - 3, 'x')}}));
-        EXPECT_EQ(g_convert_sizes, (std::vector<DWORD>{261, kLongForm + 1}));
+        std::vector<DWORD> sizes;
+        for (const auto& call : convert.calls()) sizes.push_back(std::get<2>(call));
+        EXPECT_EQ(sizes, (std::vector<DWORD>{261, kLongForm + 1}));
 
-        g_convert_fails = true;
+        convert.returns(0, ERROR_ACCESS_DENIED);
         m.clear();
         EXPECT_EQ(m.run(action, {file, "R"}), 0);
         EXPECT_EQ(m.writes(), (Writes{{"LastError", ovtest::system_text(ERROR_ACCESS_DENIED)}, {"R", "False"}}));
@@ -871,11 +875,7 @@ TEST(CodePage, IsTheOneTheRunAskedFor) {
 }
 
 namespace {
-std::vector<std::string> g_patterns;
-HANDLE WINAPI record_find_first(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
-    g_patterns.push_back(pattern);
-    return FindFirstFileA(pattern, found);
-}
+struct FindTag {};
 }  // namespace
 
 TEST(DirectoryPaths, NameWhoseLastByteLooksLikeABackslash) {
@@ -900,16 +900,20 @@ TEST(DirectoryPaths, NameWhoseLastByteLooksLikeABackslash) {
         EXPECT_EQ(m.writes(), (Writes{{"R", row.parent}}));
     }
 
-    ovtest::ImportPatch find(m.host().module(), "kernel32.dll", "FindFirstFileA", reinterpret_cast<void*>(&record_find_first));
+    ovtest::Recorder<FindTag, HANDLE(LPCSTR, LPWIN32_FIND_DATAA)> find(m.host().module(), "kernel32.dll", "FindFirstFileA");
     ASSERT_TRUE(find.ok());
-    g_patterns.clear();
+    std::vector<std::string> patterns;  // copied during the call: the module's text is gone after it
+    find.answers([&](LPCSTR pattern, LPWIN32_FIND_DATAA found) {
+        patterns.push_back(pattern);
+        return find.original()(pattern, found);
+    });
     for (const std::string& path : {dir, dir + "\\"}) {
         SCOPED_TRACE(path);
         m.clear();
         EXPECT_EQ(m.run("ovDirIsEmpty", {path, "R"}), 1);
         EXPECT_EQ(m.writes(), (Writes{{"R", "False"}}));  // not there
     }
-    EXPECT_EQ(g_patterns, (std::vector<std::string>{dir + "\\*", dir + "\\*"}));
+    EXPECT_EQ(patterns, (std::vector<std::string>{dir + "\\*", dir + "\\*"}));
 }
 
 // --- ovDirIsEmpty ----------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The plug-in frame through the real exports: identity, registration, dispatch, reports.
-#include "import_patch.h"
 #include "ovtest.h"
+#include "recorder.h"
 
 #include <cstring>
 #include <regex>
@@ -25,29 +25,27 @@ TEST(Identity, InitReturnsThreeFreshGlobalBlocks) {
 }
 
 namespace {
-std::vector<HGLOBAL> g_freed;
-HGLOBAL WINAPI record_global_free(HGLOBAL block) {
-    g_freed.push_back(block);
-    return GlobalFree(block);
-}
+struct FreeTag {};
 }  // namespace
 
 TEST(Identity, InitFreesTheBlocksTheHostPassesIn) {
     Loaded m(false);
-    ovtest::ImportPatch patch(m.host().module(), "kernel32.dll", "GlobalFree", reinterpret_cast<void*>(&record_global_free));
-    ASSERT_TRUE(patch.ok());
+    ovtest::Recorder<FreeTag, HGLOBAL(HGLOBAL)> free_(m.host().module(), "kernel32.dll", "GlobalFree");
+    ASSERT_TRUE(free_.ok());
+    free_.answers([&](HGLOBAL block) { return free_.original()(block); });
     char* old[3];
     for (char*& b : old) {
         b = static_cast<char*>(GlobalAlloc(GMEM_FIXED, 64));
         std::strcpy(b, "junk");
     }
     char *title = old[0], *publisher = old[1], *hint = old[2];
-    g_freed.clear();
     m.host().nbInitPlugIn(nullptr, &title, &publisher, &hint);
     EXPECT_STREQ(title, "ovKit");
     EXPECT_STREQ(publisher, "Quillon");
     // Freed in the order they are replaced: hint, title, publisher.
-    EXPECT_EQ(g_freed, (std::vector<HGLOBAL>{old[2], old[0], old[1]}));
+    std::vector<HGLOBAL> freed;
+    for (const auto& call : free_.calls()) freed.push_back(std::get<0>(call));
+    EXPECT_EQ(freed, (std::vector<HGLOBAL>{old[2], old[0], old[1]}));
     for (char* b : {title, publisher, hint}) GlobalFree(b);
 }
 

@@ -170,6 +170,99 @@ TEST_F(PeTables, ImportsOnlySystemDlls) {
     }
 }
 
+// Every function imported by name: (DLL, function, file offset of the function's name).
+struct Import {
+    std::string dll, function;
+    std::size_t name_offset;
+};
+
+std::vector<Import> imports_by_name(const PeFile& pe) {
+    std::vector<Import> out;
+    const auto& dir = pe.directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    for (DWORD rva = dir.VirtualAddress; rva; rva += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        auto imp = pe.at_rva<IMAGE_IMPORT_DESCRIPTOR>(rva);
+        if (!imp || !imp->Name) break;
+        std::string dll = pe.name_at(imp->Name);
+        DWORD thunks = imp->OriginalFirstThunk ? imp->OriginalFirstThunk : imp->FirstThunk;
+        for (DWORD t = thunks;; t += 4) {
+            auto entry = pe.at_rva<DWORD>(t);
+            if (!entry || !*entry) break;
+            if (*entry & IMAGE_ORDINAL_FLAG32) continue;  // by ordinal: no name
+            DWORD name_rva = *entry + offsetof(IMAGE_IMPORT_BY_NAME, Name);
+            out.push_back({dll, pe.name_at(name_rva), pe.offset(name_rva)});
+        }
+    }
+    return out;
+}
+
+// File offsets where the name stands as a zero-terminated text of its own (not the tail of
+// a longer name): what GetProcAddress would be handed.
+std::vector<std::size_t> name_texts(const std::string& bytes, const std::string& name) {
+    std::vector<std::size_t> out;
+    const std::string needle = name + '\0';
+    for (std::size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1)) {
+        unsigned char before = at ? static_cast<unsigned char>(bytes[at - 1]) : 0;
+        if (!std::isalnum(before) && before != '_') out.push_back(at);
+    }
+    return out;
+}
+
+bool same_dll(std::string a, std::string b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+TEST_F(PeTables, FunctionsThatEndTheSessionOrAProcessAreStaticImports) {
+    // A test replaces these in the import table with recorders before an action can reach
+    // them; a function looked up by name at run time would escape that and really log off,
+    // shut down, suspend or kill. So each is, if the module calls it at all, imported by name
+    // from its system DLL, and its name stands nowhere else in the file.
+    struct Row {
+        const char* function;
+        const char* dll;
+    } rows[] = {
+        {"ExitWindowsEx", "user32.dll"},
+        {"SetSuspendState", "powrprof.dll"},
+        {"SetSystemPowerState", "kernel32.dll"},
+        {"InitiateSystemShutdownA", "advapi32.dll"},
+        {"InitiateSystemShutdownExA", "advapi32.dll"},
+        {"InitiateShutdownA", "advapi32.dll"},
+        {"LockWorkStation", "user32.dll"},
+        {"TerminateProcess", "kernel32.dll"},
+    };
+    const std::vector<Import> imports = imports_by_name(pe_);
+    ASSERT_FALSE(imports.empty());
+    const std::string file = ovtest::read_file(ovtest::module_path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.function);
+        std::vector<std::size_t> imported_names;
+        for (const Import& imp : imports) {
+            if (imp.function != row.function) continue;
+            EXPECT_TRUE(same_dll(imp.dll, row.dll)) << "imported from " << imp.dll;
+            imported_names.push_back(imp.name_offset);
+        }
+        for (std::size_t at : name_texts(file, row.function))
+            EXPECT_NE(std::find(imported_names.begin(), imported_names.end(), at), imported_names.end())
+                << "the name stands at file offset " << at << " outside the import table";
+    }
+}
+
+TEST_F(PeTables, TheImportAndNameScansSeeWhatIsThere) {
+    // The scans above would pass on a file they cannot read: check them on names known to
+    // be imported, and on one the module does look up by name (in the plug-ins it inspects).
+    const std::vector<Import> imports = imports_by_name(pe_);
+    const std::string file = ovtest::read_file(ovtest::module_path());
+    auto imported = [&](const char* function, const char* dll) {
+        for (const Import& imp : imports)
+            if (imp.function == function && same_dll(imp.dll, dll) && name_texts(file, function) ==
+                                                                         std::vector<std::size_t>{imp.name_offset})
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(imported("DeleteFileA", "kernel32.dll"));
+    EXPECT_TRUE(imported("SHFileOperationA", "shell32.dll"));
+    EXPECT_FALSE(imported("DeleteFileA", "user32.dll"));
+    EXPECT_FALSE(name_texts(file, "nbExecAction").empty());
+    for (const Import& imp : imports) EXPECT_NE(imp.function, "nbExecAction");
+}
+
 TEST(SystemDllList, HoldsTheRuntimesOut) {
     struct Row {
         const char* name;

@@ -10,11 +10,10 @@
 #include "support/datetime.h"
 #include "support/bitmap_file_win.h"
 #include "support/icon_file_win.h"
+#include "support/module_win.h"
 #include "support/unique_handle.h"
 #include "support/win_error.h"
 #include "text.h"
-
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace ov {
 
@@ -55,7 +54,7 @@ bool ovGetFileIcon(Call& c) {
     std::string_view path = c.arg(0);
     std::memcpy(buffer, path.data(), std::min<std::size_t>(path.size(), sizeof buffer - 1));
     WORD index = 0;
-    unique_hicon icon(ExtractAssociatedIconA(reinterpret_cast<HINSTANCE>(&__ImageBase), buffer, &index));
+    unique_hicon icon(ExtractAssociatedIconA(module_instance(), buffer, &index));
     if (!icon) return c.fail_last_error();
     save_icon_file(c.c_str(1), icon.get());
     c.set(2, "True");

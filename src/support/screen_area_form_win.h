@@ -1,0 +1,63 @@
+// The selection form: a borderless, top-most window over the whole desktop that shows a frozen
+// image of the screen taken just before it appeared, lets the user drag guide lines over it,
+// and cuts the chosen rectangle out of that image. Its rules are AreaSelection's; this class
+// gives them a window, paints them and shows the tooltip.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+
+#include "support/area_selection.h"
+#include "support/screen_area_win.h"
+#include "support/unique_handle.h"
+
+namespace ov {
+
+class TScreenAreaForm {
+public:
+    // Throws ov::Failure "Parent must be a TScreenArea object" without a controller.
+    explicit TScreenAreaForm(TScreenArea* area);
+    ~TScreenAreaForm();
+    TScreenAreaForm(const TScreenAreaForm&) = delete;
+    TScreenAreaForm& operator=(const TScreenAreaForm&) = delete;
+
+    // Shows the form and returns when it has closed: IDOK (1) with the picture in the
+    // controller's Bitmap, or IDCANCEL (2).
+    int ShowModal();
+
+    static constexpr const char* kClassName = "TScreenAreaForm";
+    static constexpr const char* kHintClassName = "TScreenAreaHint";
+
+private:
+    static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK hint_proc(HWND window, UINT message, WPARAM wp, LPARAM lp);
+    LRESULT handle(UINT message, WPARAM wp, LPARAM lp);
+
+    void FormShow();
+    void FormPaint();
+    void FormKeyUp(WPARAM key);
+    void FormMouseDown(AreaButton button, bool ctrl);
+    void FormMouseMove();
+    void FormMouseUp();
+    void CaptureSelection();
+    // Repaints what the last event changed: the lines that moved, showed, hid or changed pen,
+    // and the tooltip.
+    void show_changes(const AreaSelection& before);
+    void show_hint();
+    void close(int result);
+
+    TScreenArea* Area;
+    int width_, height_;
+    AreaSelection state_;
+    unique_hbitmap Snapshot;
+    unique_hdc snapshot_dc_;
+    HGDIOBJ snapshot_previous_ = nullptr;
+    unique_gdi<HFONT> font_;
+    HWND window_ = nullptr;
+    HWND hint_ = nullptr;
+    int modal_result_ = 0;
+    std::exception_ptr error_;  // raised inside a message handler, rethrown after the loop
+};
+
+}  // namespace ov

@@ -1,0 +1,388 @@
+// The screen-area selection through the real exports, driven as a person would: a second
+// thread waits for the selection form over a screen the test painted, moves the mouse, drags,
+// clicks and types with SendInput, and looks at what the screen shows; the saved BMP is then
+// held against the frozen image.
+// OV_TEST_USES_DESKTOP
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "bmp_reader.h"
+#include "dialog_driver.h"
+#include "ovtest.h"
+#include "painted_window.h"
+
+using ovtest::BmpFile;
+using ovtest::Loaded;
+using ovtest::PaintedWindow;
+
+namespace {
+
+constexpr const char* kForm = "TScreenAreaForm";
+constexpr const char* kHint = "TScreenAreaHint";
+constexpr COLORREF kRed = RGB(255, 0, 0), kLime = RGB(0, 255, 0);
+
+// True once `done` holds, within `ms` milliseconds.
+bool eventually(const std::function<bool()>& done, unsigned ms = 2000) {
+    for (unsigned waited = 0;; waited += 10) {
+        if (done()) return true;
+        if (waited >= ms) return false;
+        Sleep(10);
+    }
+}
+
+void send(INPUT in) {
+    SendInput(1, &in, sizeof in);
+    Sleep(40);
+}
+
+void move_to(int x, int y) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = (x * 65536 + w - 1) / w;
+    in.mi.dy = (y * 65536 + h - 1) / h;
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    send(in);
+    POINT p{};
+    EXPECT_TRUE(eventually([&] { return GetCursorPos(&p) && p.x == x && p.y == y; })) << "cursor at " << p.x << "," << p.y;
+}
+
+void button(DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    send(in);
+}
+
+void key(WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    send(in);
+}
+
+void press_key(WORD vk) {
+    key(vk, false);
+    key(vk, true);
+}
+
+void drag(int x1, int y1, int x2, int y2) {
+    move_to(x1, y1);
+    button(MOUSEEVENTF_LEFTDOWN);
+    move_to((x1 + x2) / 2, (y1 + y2) / 2 + 1);
+    move_to(x2, y2);
+    button(MOUSEEVENTF_LEFTUP);
+}
+
+COLORREF screen_pixel(int x, int y) {
+    HDC dc = GetDC(nullptr);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(nullptr, dc);
+    return c;
+}
+
+// The pattern's colour as the screen reports it.
+COLORREF pattern(int x, int y) {
+    const std::uint32_t c = ovtest::position_colour(x, y);
+    return RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+bool screen_shows(int x, int y, COLORREF c) {
+    if (eventually([&] { return screen_pixel(x, y) == c; })) return true;
+    std::printf("at %d,%d the screen shows %06lX, not %06lX\n", x, y, static_cast<unsigned long>(screen_pixel(x, y)),
+                static_cast<unsigned long>(c));
+    return false;
+}
+
+std::string hint_text() {
+    auto hints = ovtest::process_windows(kHint);
+    return hints.empty() ? std::string("(no tooltip)") : ovtest::window_text(hints[0]);
+}
+
+bool hint_reads(const std::string& text) {
+    return eventually([&] { return hint_text() == text; });
+}
+
+bool form_gone(HWND form) {
+    return eventually([&] { return !IsWindow(form) || !IsWindowVisible(form); }, 3000);
+}
+
+// The screen the user sees: every pixel names its position. The host's windows lie beneath.
+class ScreenArea : public ::testing::Test {
+protected:
+    ScreenArea()
+        : watchdog_(120),
+          screen_("pattern", WS_POPUP, WS_EX_TOPMOST, RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                  ovtest::position_colour) {
+        m_.host().create_windows();
+        SetForegroundWindow(screen_.get());
+        SetActiveWindow(screen_.get());
+        PaintedWindow::settle();
+        dir_ = ovtest::scratch_dir();
+        path_ = dir_ + "\\area.bmp";
+    }
+
+    // Runs the action with the colours given; `steps` act on the form once it is in front.
+    // Answers the action's flag.
+    std::int32_t select(const std::function<void(HWND)>& steps, const std::string& selecting = "",
+                        const std::string& selected = "", const std::string& path = "") {
+        // What an earlier form covered is painted again before this one freezes the screen.
+        PaintedWindow::settle();
+        bool host_disabled = false;
+        ovtest::DialogDriver driver(
+            [&](HWND form) {
+                EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == form; })) << "the form is in front";
+                RECT r{};
+                GetWindowRect(form, &r);
+                EXPECT_EQ(r.left, 0);
+                EXPECT_EQ(r.top, 0);
+                EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+                EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+                EXPECT_EQ(GetWindowLongA(form, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0) << "no border";
+                EXPECT_NE(GetWindowLongA(form, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+                host_disabled = !IsWindowEnabled(m_.host().workform()) && !IsWindowEnabled(m_.host().application()) &&
+                                !IsWindowEnabled(screen_.get());
+                steps(form);
+                if (!form_gone(form)) {
+                    ADD_FAILURE() << "the form is still open";
+                    PostMessageA(form, WM_CLOSE, 0, 0);
+                }
+            },
+            kForm, 10000);
+        m_.clear();
+        const std::int32_t answer = m_.run("ovScreenAreaShot", {selecting, selected, path.empty() ? path_ : path, "R"});
+        driver.join();
+        EXPECT_TRUE(driver.found());
+        EXPECT_TRUE(host_disabled) << "the host's windows take no input while the form is open";
+        EXPECT_TRUE(IsWindowEnabled(m_.host().workform()));
+        EXPECT_TRUE(IsWindowEnabled(m_.host().application()));
+        EXPECT_TRUE(IsWindowEnabled(screen_.get()));
+        EXPECT_EQ(GetActiveWindow(), screen_.get()) << "the window that was active is active again";
+        EXPECT_TRUE(ovtest::process_windows(kForm).empty());
+        EXPECT_TRUE(ovtest::process_windows(kHint).empty());
+        return answer;
+    }
+
+    // The file holds the frozen screen's rectangle.
+    void expect_picture(int left, int top, int width, int height) {
+        const BmpFile f = ovtest::read_bmp(path_);
+        ASSERT_TRUE(f.ok) << f.problem;
+        EXPECT_EQ(f.width, width);
+        EXPECT_EQ(f.height, height);
+        EXPECT_EQ(f.bits, ovtest::display_bits());
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) differing += f.at(x, y) != ovtest::position_colour(left + x, top + y);
+        EXPECT_EQ(differing, 0) << "pixels other than the frozen image's";
+    }
+
+    void expect_result(std::int32_t answer, const char* result) {
+        EXPECT_EQ(answer, 1);
+        auto writes = m_.writes();
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0], (std::pair<std::string, std::string>{"R", result}));
+    }
+
+    ovtest::Watchdog watchdog_;
+    Loaded m_;
+    PaintedWindow screen_;
+    std::string dir_, path_;
+};
+
+}  // namespace
+
+TEST_F(ScreenArea, DragThenEnterSavesTheRectangleOfTheFrozenImage) {
+    const std::int32_t answer = select([&](HWND) {
+        // Crosshair before any press: two red lines cross at the cursor.
+        move_to(50, 60);
+        EXPECT_TRUE(screen_shows(50, 500, kRed));
+        EXPECT_TRUE(screen_shows(51, 500, kRed));
+        EXPECT_TRUE(screen_shows(700, 60, kRed));
+        EXPECT_TRUE(screen_shows(700, 61, kRed));
+        EXPECT_TRUE(hint_reads("50,60"));
+
+        move_to(100, 80);
+        button(MOUSEEVENTF_LEFTDOWN);
+        EXPECT_TRUE(screen_shows(50, 500, pattern(50, 500))) << "the crosshair moved on";
+        move_to(200, 150);
+        move_to(300, 230);
+        // Four red bands two pixels wide, over the frozen image.
+        for (auto [x, y] : {std::pair{100, 400}, {101, 400}, {300, 500}, {301, 500}, {600, 80}, {600, 81}, {600, 230},
+                            {600, 231}}) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_TRUE(screen_shows(x, y, kRed));
+        }
+        EXPECT_TRUE(screen_shows(99, 400, pattern(99, 400)));
+        EXPECT_TRUE(screen_shows(102, 400, pattern(102, 400)));
+        EXPECT_TRUE(hint_reads("300,230 - 200,150"));
+        button(MOUSEEVENTF_LEFTUP);
+        // Chosen: the lines stay, now lime green.
+        for (auto [x, y] : {std::pair{100, 400}, {301, 500}, {600, 80}, {600, 231}}) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_TRUE(screen_shows(x, y, kLime));
+        }
+        move_to(500, 400);
+        EXPECT_TRUE(hint_reads("500,400 - 200,150"));
+        EXPECT_TRUE(screen_shows(500, 300, pattern(500, 300))) << "no crosshair once chosen";
+        press_key(VK_RETURN);
+    });
+    expect_result(answer, "True");
+    expect_picture(100, 80, 200, 150);
+}
+
+TEST_F(ScreenArea, EveryDirectionOfADragGivesTheSamePicture) {
+    const struct {
+        const char* name;
+        int x1, y1, x2, y2;
+    } rows[] = {
+        {"right to left", 300, 80, 100, 230},
+        {"bottom to top", 100, 230, 300, 80},
+        {"right to left and bottom to top", 300, 230, 100, 80},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        DeleteFileA(path_.c_str());
+        const std::int32_t answer = select([&](HWND) {
+            drag(row.x1, row.y1, row.x2, row.y2);
+            press_key(VK_RETURN);
+        });
+        expect_result(answer, "True");
+        expect_picture(100, 80, 200, 150);
+    }
+}
+
+TEST_F(ScreenArea, ASmallDragTakesThePixelsBetweenItsCorners) {
+    const std::int32_t answer = select([&](HWND) {
+        drag(10, 10, 20, 20);
+        press_key(VK_RETURN);
+    });
+    expect_result(answer, "True");
+    expect_picture(10, 10, 10, 10);
+}
+
+TEST_F(ScreenArea, CtrlAndAClickTakeThePictureInTheColoursGiven) {
+    const COLORREF blue = RGB(0, 0, 255), yellow = RGB(255, 255, 0);
+    const std::int32_t answer = select(
+        [&](HWND) {
+            move_to(400, 300);
+            button(MOUSEEVENTF_LEFTDOWN);
+            move_to(500, 350);
+            move_to(640, 480);
+            EXPECT_TRUE(screen_shows(400, 100, blue));
+            EXPECT_TRUE(screen_shows(641, 700, blue));
+            button(MOUSEEVENTF_LEFTUP);
+            EXPECT_TRUE(screen_shows(400, 100, yellow));
+            EXPECT_TRUE(screen_shows(900, 481, yellow));
+            move_to(800, 700);
+            key(VK_CONTROL, false);
+            button(MOUSEEVENTF_LEFTDOWN);
+            button(MOUSEEVENTF_LEFTUP);
+            key(VK_CONTROL, true);
+        },
+        " 0,0,255 ", "255,255,0");
+    expect_result(answer, "True");
+    expect_picture(400, 300, 240, 180);
+}
+
+TEST_F(ScreenArea, WaysOfLeavingWithoutAPicture) {
+    const struct {
+        const char* name;
+        std::function<void(HWND)> steps;
+    } rows[] = {
+        {"Esc while dragging",
+         [](HWND) {
+             move_to(100, 100);
+             button(MOUSEEVENTF_LEFTDOWN);
+             move_to(200, 200);
+             press_key(VK_ESCAPE);
+         }},
+        {"Esc on a chosen rectangle",
+         [](HWND) {
+             drag(100, 100, 200, 200);
+             press_key(VK_ESCAPE);
+         }},
+        {"the system's close command", [](HWND form) { PostMessageA(form, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        expect_result(select(row.steps), "Cancel");
+        EXPECT_FALSE(ovtest::exists(path_));
+    }
+}
+
+TEST_F(ScreenArea, DroppedRectanglesLeaveNothingForEnter) {
+    const struct {
+        const char* name;
+        std::function<void()> steps;
+    } rows[] = {
+        {"a click without a move",
+         [] {
+             move_to(150, 150);
+             button(MOUSEEVENTF_LEFTDOWN);
+             button(MOUSEEVENTF_LEFTUP);
+         }},
+        {"a horizontal drag", [] { drag(100, 100, 300, 100); }},
+        {"a vertical drag", [] { drag(100, 100, 100, 300); }},
+        {"a right-button drag",
+         [] {
+             move_to(100, 100);
+             button(MOUSEEVENTF_RIGHTDOWN);
+             move_to(300, 300);
+             button(MOUSEEVENTF_RIGHTUP);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::int32_t answer = select([&](HWND form) {
+            row.steps();
+            press_key(VK_RETURN);
+            Sleep(300);
+            EXPECT_TRUE(IsWindowVisible(form)) << "Enter does nothing without a rectangle";
+            // Back in crosshair mode: the lines cross at the cursor again.
+            move_to(400, 410);
+            EXPECT_TRUE(screen_shows(400, 700, kRed));
+            EXPECT_TRUE(screen_shows(900, 410, kRed));
+            EXPECT_TRUE(eventually([] { return hint_text().rfind("400,410", 0) == 0; })) << hint_text();
+            press_key(VK_ESCAPE);
+        });
+        expect_result(answer, "Cancel");
+        EXPECT_FALSE(ovtest::exists(path_));
+    }
+}
+
+TEST_F(ScreenArea, ARightPressClearsTheTooltipUntilTheNextMove) {
+    const std::int32_t answer = select([&](HWND) {
+        move_to(222, 111);
+        EXPECT_TRUE(hint_reads("222,111"));
+        button(MOUSEEVENTF_RIGHTDOWN);
+        EXPECT_TRUE(eventually([] { return ovtest::process_windows(kHint).empty(); })) << "tooltip hidden";
+        button(MOUSEEVENTF_RIGHTUP);
+        move_to(223, 112);
+        EXPECT_TRUE(hint_reads("223,112"));
+        press_key(VK_ESCAPE);
+    });
+    expect_result(answer, "Cancel");
+}
+
+TEST_F(ScreenArea, AFileThatCannotBeWrittenIsAFailureWithItsReason) {
+    const std::string path = dir_ + "\\missing\\area.bmp";
+    const std::int32_t answer = select(
+        [&](HWND) {
+            drag(10, 10, 60, 60);
+            press_key(VK_RETURN);
+        },
+        "", "", path);
+    EXPECT_EQ(answer, 0);
+    auto writes = m_.writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], (std::pair<std::string, std::string>{
+                             "LastError", "Cannot create file \"" + ovtest::full_path(path) + "\". " +
+                                              ovtest::system_text(ERROR_PATH_NOT_FOUND)}));
+    EXPECT_EQ(writes[1], (std::pair<std::string, std::string>{"R", "False"}));
+    EXPECT_FALSE(ovtest::exists(dir_ + "\\missing"));
+}
