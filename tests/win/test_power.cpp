@@ -1,8 +1,8 @@
 // Power, session and display actions through the real exports. Nothing here may end the
 // session, switch the machine off or put it to sleep, or switch the display off: the module's
-// imports of ExitWindowsEx and of GetProcAddress (through which it finds powrprof's functions)
-// are replaced by recorders before any action runs, and the display's power message only ever
-// reaches a window of the test's own or a recorder.
+// imports of ExitWindowsEx and of powrprof's functions are replaced by recorders before any
+// action runs, and the display's power message only ever reaches a window of the test's own
+// or a recorder.
 // OV_TEST_USES_DESKTOP (the display actions activate windows)
 #include <windows.h>
 
@@ -24,7 +24,7 @@ using Writes = std::vector<std::pair<std::string, std::string>>;
 // The order of the system calls an action makes, across all recorders and fakes.
 std::vector<std::string> g_log;
 
-// --- powrprof, as the module finds it at run time ----------------------------------------
+// --- powrprof, answered by the test ----------------------------------------------------------
 
 constexpr DWORD kFakeError = 0x20001234u;
 
@@ -33,7 +33,6 @@ struct PowerFakes {
     BOOLEAN suspend_result = TRUE;
     DWORD error = kFakeError;  // the last error every fake leaves
     std::vector<std::vector<int>> suspend_args;
-    std::vector<std::string> missing;  // names the fake GetProcAddress does not know
 } g_power;
 
 BOOLEAN WINAPI fake_shutdown_allowed() {
@@ -58,13 +57,11 @@ BOOLEAN WINAPI fake_set_suspend_state(BOOLEAN hibernate, BOOLEAN force, BOOLEAN 
     return g_power.suspend_result;
 }
 
-template <class F>
-FARPROC as_proc(F f) {
-    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f));
-}
-
 struct ExitTag {};
-struct ProcTag {};
+struct ShutdownAllowedTag {};
+struct SuspendAllowedTag {};
+struct HibernateAllowedTag {};
+struct SuspendTag {};
 struct OpenTokenTag {};
 struct LookupTag {};
 struct AdjustTag {};
@@ -75,45 +72,37 @@ struct SendTag {};
 struct ActiveTag {};
 
 using ExitRecorder = Recorder<ExitTag, BOOL(UINT, DWORD)>;
-using ProcRecorder = Recorder<ProcTag, FARPROC(HMODULE, LPCSTR)>;
 using AdjustRecorder = Recorder<AdjustTag, BOOL(HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD, PTOKEN_PRIVILEGES, PDWORD)>;
 
-// Every test of the power and session actions runs with ExitWindowsEx and the run-time
-// look-up replaced; the privilege step is real unless a test says otherwise (it only enables
-// a privilege in this process's own token).
+// Every test of the power and session actions runs with ExitWindowsEx and powrprof's
+// functions replaced; the privilege step is real unless a test says otherwise (it only
+// enables a privilege in this process's own token).
 class Power : public ::testing::Test {
 protected:
     Loaded m;
     ExitRecorder exit_{m.host().module(), "user32.dll", "ExitWindowsEx", TRUE};
-    ProcRecorder proc_{m.host().module(), "kernel32.dll", "GetProcAddress"};
+    Recorder<ShutdownAllowedTag, BOOLEAN()> shutdown_allowed_{m.host().module(), "powrprof.dll", "IsPwrShutdownAllowed"};
+    Recorder<SuspendAllowedTag, BOOLEAN()> suspend_allowed_{m.host().module(), "powrprof.dll", "IsPwrSuspendAllowed"};
+    Recorder<HibernateAllowedTag, BOOLEAN()> hibernate_allowed_{m.host().module(), "powrprof.dll",
+                                                                "IsPwrHibernateAllowed"};
+    Recorder<SuspendTag, BOOLEAN(BOOLEAN, BOOLEAN, BOOLEAN)> suspend_{m.host().module(), "powrprof.dll",
+                                                                      "SetSuspendState"};
     AdjustRecorder adjust_{m.host().module(), "advapi32.dll", "AdjustTokenPrivileges"};
 
     void SetUp() override {
         // Without these the real functions would run: stop here.
         ASSERT_TRUE(exit_.ok()) << "ExitWindowsEx is not replaced";
-        ASSERT_TRUE(proc_.ok()) << "GetProcAddress is not replaced";
+        ASSERT_TRUE(suspend_.ok()) << "SetSuspendState is not replaced";
+        ASSERT_TRUE(shutdown_allowed_.ok());
+        ASSERT_TRUE(suspend_allowed_.ok());
+        ASSERT_TRUE(hibernate_allowed_.ok());
         ASSERT_TRUE(adjust_.ok());
         g_log.clear();
         g_power = PowerFakes{};
-        proc_.answers([this](HMODULE dll, LPCSTR name) -> FARPROC {
-            if (HIWORD(reinterpret_cast<ULONG_PTR>(name)) == 0) return proc_.original()(dll, name);
-            char file[MAX_PATH] = {};
-            GetModuleFileNameA(dll, file, MAX_PATH);
-            const char* base = std::strrchr(file, '\\');
-            if (lstrcmpiA(base ? base + 1 : file, "powrprof.dll") != 0) return proc_.original()(dll, name);
-            for (const auto& gone : g_power.missing)
-                if (gone == name) {
-                    SetLastError(ERROR_PROC_NOT_FOUND);
-                    return nullptr;
-                }
-            const std::string n = name;
-            if (n == "IsPwrShutdownAllowed") return as_proc(&fake_shutdown_allowed);
-            if (n == "IsPwrSuspendAllowed") return as_proc(&fake_suspend_allowed);
-            if (n == "IsPwrHibernateAllowed") return as_proc(&fake_hibernate_allowed);
-            if (n == "SetSuspendState") return as_proc(&fake_set_suspend_state);
-            ADD_FAILURE() << "unexpected powrprof function " << n;
-            return nullptr;  // nothing of powrprof is ever reached for real
-        });
+        shutdown_allowed_.answers(&fake_shutdown_allowed);
+        suspend_allowed_.answers(&fake_suspend_allowed);
+        hibernate_allowed_.answers(&fake_hibernate_allowed);
+        suspend_.answers(&fake_set_suspend_state);
         exit_.answers([](UINT, DWORD) -> BOOL {
             g_log.push_back("ExitWindowsEx");
             SetLastError(0);
@@ -442,35 +431,6 @@ TEST_F(Power, CapabilityQueriesAnswerTrueOrFalseAndNeverFail) {
         }
     }
     EXPECT_EQ(exit_.count(), 0u);
-}
-
-TEST_F(Power, AMissingPowerFunctionIsAClearFailure) {
-    struct Row {
-        const char* action;
-        const char* function;
-        bool option;
-    };
-    const Row rows[] = {
-        {"ovCanSuspend", "IsPwrSuspendAllowed", false},   {"ovCanPowerOff", "IsPwrShutdownAllowed", false},
-        {"ovCanHibernate", "IsPwrHibernateAllowed", false}, {"ovPowerOff", "IsPwrShutdownAllowed", true},
-        {"ovSuspend", "SetSuspendState", false},          {"ovHibernate", "SetSuspendState", false},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.action);
-        g_power.missing = {row.function};
-        g_log.clear();
-        m.clear();
-        EXPECT_EQ(row.option ? m.run(row.action, {"", "R"}) : m.run(row.action, {"R"}), 0);
-        EXPECT_EQ(m.writes(),
-                  (Writes{{"LastError", std::string("The system function \"") + row.function + "\" is not available"},
-                          {"R", "False"}}));
-        EXPECT_TRUE(g_log.empty());
-    }
-    EXPECT_EQ(exit_.count(), 0u);
-    // The other actions are unaffected.
-    g_power.missing = {"IsPwrShutdownAllowed"};
-    EXPECT_EQ(m.run("ovReboot", {"", "R"}), 1);
-    EXPECT_EQ(m.var("R"), "True");
 }
 
 // The real powrprof answers, as this process gets them itself.

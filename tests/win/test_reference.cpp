@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -157,45 +156,28 @@ bool matches(const std::vector<Expected>& want, std::size_t i, const std::vector
 
 // The system calls an example may have recorded instead of made. Whatever an example says,
 // nothing it runs may end the session, switch the machine off, put it to sleep or switch the
-// display off: ExitWindowsEx, SetSuspendState (which the module finds at run time, through its
-// GetProcAddress) and the display's power message are recorded for every example, and an
-// example is not run when they cannot be.
+// display off: ExitWindowsEx, SetSuspendState and the display's power message are recorded
+// for every example, and an example is not run when they cannot be.
 struct ExitTag {};
-struct ProcTag {};
+struct SuspendTag {};
+struct ShutdownAllowedTag {};
 struct SendTag {};
-
-template <class F>
-FARPROC as_proc(F f) {
-    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f));
-}
-
 struct Recorders {
     std::optional<ovtest::Recorder<ExitTag, BOOL(UINT, DWORD)>> exit;
-    std::optional<ovtest::Recorder<ProcTag, FARPROC(HMODULE, LPCSTR)>> proc;
+    std::optional<ovtest::Recorder<SuspendTag, BOOLEAN(BOOLEAN, BOOLEAN, BOOLEAN)>> suspend;
+    std::optional<ovtest::Recorder<ShutdownAllowedTag, BOOLEAN()>> shutdown_allowed;
     std::optional<ovtest::Recorder<SendTag, LRESULT(HWND, UINT, WPARAM, LPARAM)>> send;
-    bool shutdown_allowed = false;  // IsPwrShutdownAllowed answered "yes" instead of asked
-    static inline std::vector<std::string> others;  // recorded calls other than ExitWindowsEx, in order
-
-    static BOOLEAN WINAPI suspend_hook(BOOLEAN h, BOOLEAN f, BOOLEAN w) {
-        others.push_back("SetSuspendState(" + std::to_string(h) + ", " + std::to_string(f) + ", " + std::to_string(w) +
-                         ")");
-        return TRUE;
-    }
-    static BOOLEAN WINAPI shutdown_allowed_hook() { return TRUE; }
+    std::vector<std::string> others;  // recorded calls other than ExitWindowsEx, in order
 
     bool guard(HMODULE m) {
-        others.clear();
         exit.emplace(m, "user32.dll", "ExitWindowsEx", TRUE);
-        proc.emplace(m, "kernel32.dll", "GetProcAddress");
+        suspend.emplace(m, "powrprof.dll", "SetSuspendState", TRUE);
         send.emplace(m, "user32.dll", "SendMessageA");
-        if (!exit->ok() || !proc->ok() || !send->ok()) return false;
-        proc->answers([this](HMODULE dll, LPCSTR name) -> FARPROC {
-            if (HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0) {
-                if (std::strcmp(name, "SetSuspendState") == 0) return as_proc(&suspend_hook);
-                if (shutdown_allowed && std::strcmp(name, "IsPwrShutdownAllowed") == 0)
-                    return as_proc(&shutdown_allowed_hook);
-            }
-            return proc->original()(dll, name);
+        if (!exit->ok() || !suspend->ok() || !send->ok()) return false;
+        suspend->answers([this](BOOLEAN h, BOOLEAN f, BOOLEAN w) -> BOOLEAN {
+            others.push_back("SetSuspendState(" + std::to_string(h) + ", " + std::to_string(f) + ", " +
+                             std::to_string(w) + ")");
+            return TRUE;
         });
         send->answers([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
             if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == SC_MONITORPOWER) {
@@ -207,11 +189,12 @@ struct Recorders {
         return true;
     }
 
-    // "given recorder NAME": the guard records these already.
-    bool add(const std::string& name) {
-        if (name == "IsPwrShutdownAllowed") shutdown_allowed = true;
-        return name == "ExitWindowsEx" || name == "SetSuspendState" || name == "SendMessageA" ||
-               name == "IsPwrShutdownAllowed";
+    // "given recorder NAME": the guard records the first three already.
+    bool add(HMODULE m, const std::string& name) {
+        if (name == "ExitWindowsEx" || name == "SetSuspendState" || name == "SendMessageA") return true;
+        if (name == "IsPwrShutdownAllowed")
+            return shutdown_allowed.emplace(m, "powrprof.dll", "IsPwrShutdownAllowed", TRUE).ok();
+        return false;
     }
     // Every recorded call as "Name(a, b)": ExitWindowsEx first, then the others in order.
     std::vector<std::string> calls() const {
@@ -268,7 +251,7 @@ std::vector<std::string> run_example(const Example& ex) {
                 host.create_windows();
                 host.set(key.substr(7), std::to_string(reinterpret_cast<std::uintptr_t>(host.workform())));
             } else if (key.rfind("recorder ", 0) == 0) {
-                if (!recorders.add(key.substr(9))) diff.push_back("cannot record " + key.substr(9));
+                if (!recorders.add(host.module(), key.substr(9))) diff.push_back("cannot record " + key.substr(9));
             }
             else if (key.rfind("file ", 0) == 0) ovtest::write_file(folder + "\\" + key.substr(5), value);
             else if (key == "subroutines") host.subroutines = value;

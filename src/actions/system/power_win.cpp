@@ -1,13 +1,14 @@
 // Power, session and display: log-off and the shutdown family, suspend and hibernate, the
 // machine's power capabilities, keeping the system awake, display power.
 #include <windows.h>
+// The power functions are static imports: a test must be able to replace every call that
+// suspends the machine in the import table before an action can reach it.
+#include <powrprof.h>
 
 #include <cstring>
 
 #include "call.h"
-#include "string_ids.h"
 #include "support/module_win.h"
-#include "support/system_proc_win.h"
 #include "support/unique_handle.h"
 
 namespace ov {
@@ -44,20 +45,6 @@ bool SetProcessPrivilege(const char* name, bool enable) {
 
 bool enable_shutdown_privilege() { return SetProcessPrivilege("SeShutdownPrivilege", true); }
 
-// --- powrprof, found at run time ---------------------------------------------------------
-
-using PowerQuery = BOOLEAN(WINAPI*)();
-using SuspendState = BOOLEAN(WINAPI*)(BOOLEAN hibernate, BOOLEAN force_critical, BOOLEAN disable_wake_events);
-
-template <class F>
-F power_function(const char* name) {
-    return system_proc<F>("powrprof.dll", name);
-}
-
-bool fail_missing_function(Call& c, const char* name) {
-    return c.fail(message(MsgSystemFunctionMissing, name));
-}
-
 // --- shutdown family -----------------------------------------------------------------------
 
 // The option word selects the forced variant: the whole text, letter case exact.
@@ -71,11 +58,7 @@ enum Step : unsigned { kNone = 0, kCheckPowerOff = 1, kPrivilege = 2 };
 
 bool exit_windows(Call& c, UINT plain, unsigned steps) {
     bool ok = true;
-    if (steps & kCheckPowerOff) {
-        auto allowed = power_function<PowerQuery>("IsPwrShutdownAllowed");
-        if (!allowed) return fail_missing_function(c, "IsPwrShutdownAllowed");
-        ok = allowed() != 0;
-    }
+    if (steps & kCheckPowerOff) ok = IsPwrShutdownAllowed() != 0;
     if (ok && (steps & kPrivilege)) ok = enable_shutdown_privilege();
     if (ok) ok = ExitWindowsEx(exit_flags(plain, c.arg(0)), 0) != 0;
     if (!ok) return c.fail_last_error();
@@ -84,17 +67,13 @@ bool exit_windows(Call& c, UINT plain, unsigned steps) {
 }
 
 bool suspend(Call& c, BOOLEAN hibernate) {
-    auto set_state = power_function<SuspendState>("SetSuspendState");
-    if (!set_state) return fail_missing_function(c, "SetSuspendState");
-    if (!enable_shutdown_privilege() || !set_state(hibernate, FALSE, FALSE)) return c.fail_last_error();
+    if (!enable_shutdown_privilege() || !SetSuspendState(hibernate, FALSE, FALSE)) return c.fail_last_error();
     c.set(0, "True");
     return true;
 }
 
-bool can(Call& c, const char* query) {
-    auto allowed = power_function<PowerQuery>(query);
-    if (!allowed) return fail_missing_function(c, query);
-    c.set_bool(0, allowed() != 0);
+bool can(Call& c, BOOLEAN(WINAPI* query)()) {
+    c.set_bool(0, query() != 0);
     return true;
 }
 
@@ -145,9 +124,9 @@ bool ovShutdown(Call& c) { return exit_windows(c, EWX_SHUTDOWN, kPrivilege); }
 bool ovSuspend(Call& c) { return suspend(c, FALSE); }
 bool ovHibernate(Call& c) { return suspend(c, TRUE); }
 
-bool ovCanSuspend(Call& c) { return can(c, "IsPwrSuspendAllowed"); }
-bool ovCanPowerOff(Call& c) { return can(c, "IsPwrShutdownAllowed"); }
-bool ovCanHibernate(Call& c) { return can(c, "IsPwrHibernateAllowed"); }
+bool ovCanSuspend(Call& c) { return can(c, IsPwrSuspendAllowed); }
+bool ovCanPowerOff(Call& c) { return can(c, IsPwrShutdownAllowed); }
+bool ovCanHibernate(Call& c) { return can(c, IsPwrHibernateAllowed); }
 
 bool ovDisableSleep(Call& c) { return execution_state(c, ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED); }
 bool ovEnableSleep(Call& c) { return execution_state(c, ES_CONTINUOUS); }
