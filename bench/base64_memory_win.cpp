@@ -1,19 +1,23 @@
 // Time and memory of ovBase64EncodeFile / ovBase64DecodeFile inside one process, with a host
 // that keeps no copy of the result (it only measures it), so the figures are the module's.
-//   base64_memory_win PLUGIN encode FILE
-//   base64_memory_win PLUGIN decode BASE64_FILE OUT_FILE
+//   base64_memory_win PLUGIN encode FILE [RUNS]
+//   base64_memory_win PLUGIN decode BASE64_FILE OUT_FILE [RUNS]
 // Prints the action's time and the growth of the working set and of the private bytes
 // (PagefileUsage) from just before the call to their peaks during it, as multiples of the
-// file size (the plain file for encode, the decoded file for decode).
+// file size (the plain file for encode, the decoded file for decode). With RUNS the action
+// then runs that many times more, and the fastest and the median time of one call follow.
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #define NBCALL __attribute__((regparm(3), stdcall))
 
@@ -58,7 +62,7 @@ double mib(std::size_t n) { return n / 1048576.0; }
 
 int main(int argc, char** argv) {
     if (argc < 4 || (std::strcmp(argv[2], "decode") == 0 && argc < 5)) {
-        std::fprintf(stderr, "usage: base64_memory_win PLUGIN encode FILE | PLUGIN decode BASE64_FILE OUT_FILE\n");
+        std::fprintf(stderr, "usage: base64_memory_win PLUGIN encode FILE [RUNS] | PLUGIN decode BASE64_FILE OUT_FILE [RUNS]\n");
         return 2;
     }
     bool encode = std::strcmp(argv[2], "encode") == 0;
@@ -120,5 +124,19 @@ int main(int argc, char** argv) {
                 mib(before.WorkingSetSize), mib(after.PeakWorkingSetSize), mib(ws), base ? double(ws) / base : 0.0);
     std::printf("private bytes   before %8.2f MiB, peak %8.2f MiB, growth %8.2f MiB = %.3f x file\n",
                 mib(before.PagefileUsage), mib(after.PeakPagefileUsage), mib(pf), base ? double(pf) / base : 0.0);
+
+    const int runs_at = encode ? 4 : 5;
+    const int runs = argc > runs_at ? std::atoi(argv[runs_at]) : 0;
+    if (runs > 0) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            QueryPerformanceCounter(&t0);
+            flag = exec(number, params) && flag;
+            QueryPerformanceCounter(&t1);
+            times.push_back(1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart));
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("one call        fastest %.1f ms, median %.1f ms (%d runs)\n", times.front(), times[times.size() / 2], runs);
+    }
     return flag ? 0 : 1;
 }

@@ -1,52 +1,64 @@
 #!/usr/bin/env bash
-# ovLineNumber on a 100 MB text file whose only match is in its last line, run by nbhost.exe
-# under Wine, against grep on the same file; with and without case sensitivity.
-#   bench/line_number.sh [SIZE_MB]     (after: cmake --preset windows && cmake --build build/windows)
-# Also times nbhost.exe on a tiny text: the cost of starting a Wine process, which every
-# ovLineNumber run carries and grep does not.
-set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/windows
+# ovLineNumber on text files of SIZE_MB megabytes (100 by default) whose only match is in the
+# last line, against grep on the same files, with and without letter case significant.
+#   bench/line_number.sh [SIZE_MB] [RUNS]     (after: cmake --preset windows && cmake --build build/windows)
+# Three kinds of text (bench/make_lines.py): random short words; the same words in lines of
+# 20,000 to 200,000 bytes; the words with a search text whose first and last bytes are among
+# the commonest of the text. The action is timed inside one process (line_number_win: the
+# module loaded by a minimal host, RUNS calls, no Wine start counted); grep by hyperfine as
+# `grep -n -m1 -F` and `grep -n -m1 -i -F`, the any-case search text in the other letter case.
+# Then, for the words, whole runs of nbhost.exe under Wine, which carry Wine's start.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 size=${1:-100}
+runs=${2:-15}
+. "$here/wine-bench.sh"
+wine_bench_setup "$root/build/windows" bench-lines
 data=$root/build/bench-data
-mkdir -p "$data"
-file=$data/lines-${size}mb.txt
-marker=zebra-QUOKKA-42
-[ -f "$file" ] || python3 "$root/bench/make_lines.py" "$file" "$size" "$marker"
-winfile="Z:$(echo "$file" | tr / '\\')"
-env="$root/tests/win/wine-env.sh $build/wine"
-$env setup
-host="$env run $build/nbhost.exe $build/ovKitR.nbr"
-
-# Sanity: both find the last line.
-lines=$(wc -l < "$file")
-$host ovLineNumber "$winfile" "$marker" 1 R | grep -q "R = $lines" || { echo "ovLineNumber did not find line $lines" >&2; exit 1; }
-$host ovLineNumber "$winfile" "Zebra-Quokka-42" 0 R | grep -q "R = $lines" || { echo "ovLineNumber (any case) did not find line $lines" >&2; exit 1; }
-
 out=$root/build/bench-results
-mkdir -p "$out"
-hyperfine --warmup 2 --runs 15 --export-markdown "$out/line_number.md" \
-  -n "grep -n -m1 -F" "grep -n -m1 -F '$marker' '$file'" \
-  -n "ovLineNumber, case-sensitive" "$host ovLineNumber '$winfile' '$marker' 1 R" \
-  -n "grep -n -m1 -i -F" "grep -n -m1 -i -F 'Zebra-Quokka-42' '$file'" \
-  -n "ovLineNumber, any case" "$host ovLineNumber '$winfile' 'Zebra-Quokka-42' 0 R" \
-  -n "nbhost start only (tiny text)" "$host ovLineNumber abc b 1 R"
-cat "$out/line_number.md"
+mkdir -p "$data" "$out"
+probe="$env_sh $wine_dir run $build/line_number_win.exe $build/ovKitR.nbr"
+swap_case() { echo "$1" | tr 'a-zA-Z' 'A-Za-z'; }
 
-# The search alone, without the Wine start: one host process running the action 1 and 11
-# times; the difference over 10 is the time of one search.
-for flag in 1 0; do
-  needle=$marker; [ $flag = 0 ] && needle=Zebra-Quokka-42
-  for n in 1 11; do
-    s=$data/search-$flag-$n.nbs
-    : > "$s"
-    for _ in $(seq $n); do echo "ovLineNumber \"$winfile\" \"$needle\" \"$flag\" \"[R]\"" >> "$s"; done
+table=$out/line_number.txt
+printf '%-9s %-14s %-22s %9s %9s %9s %9s %7s %7s\n' text mode "search text" "grep mean" "grep min" \
+  "ov median" "ov min" "median" "min" > "$table"
+for kind in words long frequent; do
+  marker=zebra-QUOKKA-42
+  [ "$kind" = frequent ] && marker=e-QUOKKA-zebra-42-e
+  file=$data/lines-$kind-${size}mb.txt
+  [ -f "$file" ] || python3 "$here/make_lines.py" "$file" "$size" "$marker" "$kind"
+  lines=$(wc -l < "$file")
+  for flag in 1 0; do
+    needle=$marker mode=case-sensitive grep_flags="-n -m1 -F"
+    if [ "$flag" = 0 ]; then needle=$(swap_case "$marker") mode=any-case grep_flags="-n -m1 -i -F"; fi
+    # Both must find the last line.
+    [ "$(grep $grep_flags -- "$needle" "$file" | cut -d: -f1)" = "$lines" ] || { echo "grep did not find line $lines" >&2; exit 1; }
+    result=$($probe "$(winpath "$file")" "$needle" "$flag" "$runs" | tr -d '\r')
+    echo "$kind, $mode: $result"
+    echo "$result" | grep -q "line $lines\$" || { echo "ovLineNumber did not find line $lines" >&2; exit 1; }
+    ov_min=$(echo "$result" | sed -n 's/.*fastest \([0-9.]*\) ms.*/\1/p')
+    ov_median=$(echo "$result" | sed -n 's/.*median \([0-9.]*\) ms.*/\1/p')
+    json=$out/grep-$kind-$flag.json
+    hyperfine -N --warmup 2 --runs "$runs" --export-json "$json" "grep $grep_flags -- '$needle' '$file'" > /dev/null
+    read -r grep_mean grep_min < <(python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print("%.1f %.1f" % (r["mean"]*1000, r["min"]*1000))' "$json")
+    printf '%-9s %-14s %-22s %9s %9s %9s %9s %6.2fx %6.2fx\n' "$kind" "$mode" "$needle" "$grep_mean" "$grep_min" \
+      "$ov_median" "$ov_min" "$(echo "$ov_median / $grep_mean" | bc -l)" "$(echo "$ov_min / $grep_min" | bc -l)" >> "$table"
   done
 done
-winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
-hyperfine --warmup 1 --runs 8 --export-markdown "$out/line_number_in_process.md" \
-  -n "1 search, case-sensitive" "$host --script '$(winpath "$data/search-1-1.nbs")'" \
-  -n "11 searches, case-sensitive" "$host --script '$(winpath "$data/search-1-11.nbs")'" \
-  -n "1 search, any case" "$host --script '$(winpath "$data/search-0-1.nbs")'" \
-  -n "11 searches, any case" "$host --script '$(winpath "$data/search-0-11.nbs")'"
-cat "$out/line_number_in_process.md"
+echo
+echo "In-call time in ms of ovLineNumber (median and fastest of $runs calls in one process) against grep"
+echo "(mean and fastest of $runs runs); the last two columns are ovLineNumber / grep:"
+cat "$table"
+
+# Whole processes: nbhost.exe under Wine carries Wine's start, which grep does not.
+file=$data/lines-words-${size}mb.txt
+host="$env_sh $wine_dir run $build/nbhost.exe $build/ovKitR.nbr"
+hyperfine --warmup 2 --runs "$runs" --export-markdown "$out/line_number_processes.md" \
+  -n "grep -n -m1 -F" "grep -n -m1 -F zebra-QUOKKA-42 '$file'" \
+  -n "ovLineNumber, case-sensitive (nbhost under Wine)" "$host ovLineNumber '$(winpath "$file")' zebra-QUOKKA-42 1 R" \
+  -n "grep -n -m1 -i -F" "grep -n -m1 -i -F ZEBRA-quokka-42 '$file'" \
+  -n "ovLineNumber, any case (nbhost under Wine)" "$host ovLineNumber '$(winpath "$file")' ZEBRA-quokka-42 0 R" \
+  -n "nbhost start only (tiny text)" "$host ovLineNumber abc b 1 R" > /dev/null
+cat "$out/line_number_processes.md"

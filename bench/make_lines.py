@@ -1,10 +1,17 @@
 #!/usr/bin/env python3
-"""Writes a text file of about SIZE megabytes made of ordinary lines (CR LF), whose only line
-holding the marker is the last one.  usage: make_lines.py PATH SIZE_MB MARKER"""
+"""Writes a text file of about SIZE megabytes made of lines (CR LF) whose only line holding
+the marker is the last one.  usage: make_lines.py PATH SIZE_MB MARKER [KIND]
+KIND  words     lines of 4 to 16 random short English words (the default)
+      long      the same words in lines of 20,000 to 200,000 bytes
+      frequent  the words, with a marker whose first and last bytes are among the text's most
+                frequent ones (the caller chooses such a marker, e.g. e-QUOKKA-zebra-42-e)"""
 import random
 import sys
 
 path, size_mb, marker = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+kind = sys.argv[4] if len(sys.argv) > 4 else "words"
+if kind not in ("words", "long", "frequent"):
+    sys.exit("unknown kind " + kind)
 words = ("the of and to in is was for that with as on by at from his her an which or be are "
          "this had not but it were they have one all their there been has when who will more "
          "no if out so said what up its about into than them can only other new some could time "
@@ -14,14 +21,29 @@ words = ("the of and to in is was for that with as on by at from his her an whic
          "see men work long get here between both life being under never day same another know").split()
 rng = random.Random(42)
 target = size_mb * 1024 * 1024
+low, high = (20000, 200000) if kind == "long" else (0, 0)
+
+
+def line():
+    if kind == "long":
+        want = rng.randint(low, high)
+        parts, n = [], 0
+        while n < want:
+            w = rng.choice(words)
+            parts.append(w)
+            n += len(w) + 1
+        return " ".join(parts) + "\r\n"
+    return " ".join(rng.choice(words) for _ in range(rng.randint(4, 16))) + "\r\n"
+
+
 with open(path, "w", newline="") as out:
     written = 0
     chunk = []
     while written < target:
-        line = " ".join(rng.choice(words) for _ in range(rng.randint(4, 16))) + "\r\n"
-        chunk.append(line)
-        written += len(line)
-        if len(chunk) >= 10000:
+        text = line()
+        chunk.append(text)
+        written += len(text)
+        if len(chunk) >= 1000:
             out.write("".join(chunk))
             chunk = []
     out.write("".join(chunk))

@@ -22,9 +22,15 @@ add_custom_target(reference ALL DEPENDS ${OV_REFERENCE_HTML} ${OV_REFERENCE_EXAM
 if(TARGET test_reference)
   target_compile_definitions(test_reference PRIVATE OV_REFERENCE_EXAMPLES="${OV_REFERENCE_EXAMPLES}"
                              OV_PENDING_EXAMPLES="${CMAKE_SOURCE_DIR}/docs/pending-examples.txt"
-                             OV_PLUGIN_DIR="${OV_PLUGIN_FIXTURE_DIR}")
-  # The inspection examples read a small plug-in of the tests' own.
-  add_dependencies(test_reference reference fx_host)
+                             OV_PLUGIN_DIR="${OV_PLUGIN_FIXTURE_DIR}" OV_HELP_DIR="${OV_HELP_DIR}")
+  # The inspection examples read a small plug-in of the tests' own, the help examples its
+  # small compiled help file.
+  add_dependencies(test_reference reference fx_host fixture_help)
+endif()
+
+# The agreement checks themselves, on small hand-made catalogues and entries.
+if(WIN32)
+  add_test(NAME reference_check COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/docs/test_reference_check.py)
 endif()
 
 # The HTML page as a reader's browser shows it: headless Chromium loads it, every link must

@@ -5,3 +5,9 @@ target_link_libraries(base64_memory_win PRIVATE psapi)
 target_link_options(base64_memory_win PRIVATE ${OV_STATIC_RUNTIME})
 target_compile_options(base64_memory_win PRIVATE ${OV_WARNINGS})
 add_dependencies(base64_memory_win ovKitR)
+
+# The in-process time probe of ovLineNumber (bench/line_number.sh runs it); a tool, not a test.
+add_executable(line_number_win ${CMAKE_SOURCE_DIR}/bench/line_number_win.cpp)
+target_link_options(line_number_win PRIVATE ${OV_STATIC_RUNTIME})
+target_compile_options(line_number_win PRIVATE ${OV_WARNINGS})
+add_dependencies(line_number_win ovKitR)

@@ -25,6 +25,7 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
       given file NAME = content   a file in the example's folder
       given subroutines = a\\r\\nb  the host's list of subroutines
       given windows               the publication's windows exist
+      given foreground            ... and its main window is in front
       > ovLeftStr "Hello" "2" "Result"      a host script line
       Result = He                 a variable write, in order (every write is listed)
       Result ~ ^He$               a write whose value matches an ECMAScript expression
@@ -34,6 +35,7 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
       file NAME = content         a file's content afterwards; "file NAME ~ regex"; "nofile NAME"
       not run: reason             shown to the author, not executed (needs a person, ...)
       dialog: ok                  the dialog the action shows is closed with OK (or cancel) by the test
+      area: drag 10 10 110 60 enter  the user's mouse and keys on the screen-area form (or: area: escape)
       given recorder ExitWindowsEx  the system call is recorded by the test instead of made
       called ExitWindowsEx(5, 0)  ... and was called so, in order
       ...                         any number of writes (for lists whose length depends on the machine)
@@ -41,7 +43,8 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
   A value {system N} stands for the system's message for error code N.
 
 In examples, [Folder] is the example's own working folder (full path, no trailing backslash);
-it is also the current directory. [Plugins] is a folder that holds the small plug-in fx_host.nbr.
+it is also the current directory. [Plugins] is a folder that holds the small plug-in fx_host.nbr,
+[Help] one that holds the small compiled help file help.chm.
 """
 import html
 import os
@@ -172,7 +175,7 @@ def para(lines):
 
 EXAMPLE_LINE = re.compile(
     r"^(?:(?P<given>given\s+.*)|>\s*(?P<run>.+)|(?P<script>script(?: matches)?:\s*.*)|answer\s+(?P<answer>-?\d+)"
-    r"|(?P<file>(?:file|nofile)\s+.*)|not run:\s*(?P<notrun>.+)|dialog:\s*(?P<dialog>ok|cancel)"
+    r"|(?P<file>(?:file|nofile)\s+.*)|not run:\s*(?P<notrun>.+)|dialog:\s*(?P<dialog>ok|cancel)|area:\s*(?P<area>.+)"
     r"|called\s+(?P<called>\w+\(.*\))|(?P<any>\.\.\.)"
     r"|(?P<var>[\w\[\]]+)\s+(?P<op>=|~)(?:\s(?P<value>.*))?$)$")
 
@@ -259,10 +262,26 @@ def example_view(ex):
                 given.append(f"{g.split()[1]} = the handle of a window (here the publication's)")
             elif g == "windows":
                 given.append("the publication's windows are open")
+            elif g == "foreground":
+                given.append("the publication's window is in front")
             else:
                 given.append(g)
         elif m.group("dialog"):
             writes.append("(the user presses OK)" if m.group("dialog") == "ok" else "(the user presses Cancel)")
+        elif m.group("area"):
+            words = m.group("area").split()
+            said = []
+            while words:
+                w = words.pop(0)
+                if w == "drag":
+                    x1, y1, x2, y2 = words[:4]
+                    del words[:4]
+                    said.append(f"drags from {x1},{y1} to {x2},{y2}")
+                elif w == "enter":
+                    said.append("presses Enter")
+                elif w == "escape":
+                    said.append("presses Esc")
+            writes.append("(the user " + " and ".join(said) + ")")
         elif m.group("called"):
             writes.append("system call: " + m.group("called"))
         elif m.group("any"):
@@ -296,9 +315,12 @@ def markdown(headings, entries):
            "hexadecimal written `$FF`, `0xFF` or `xFF`); a *variable* parameter names the publication "
            "variable that receives a result (write its name, e.g. `Result` or `[Result]`). Yes/no "
            "answers are `True` and `False`. A failing action writes its message into `LastError` "
-           "first, then `False` into its result variable, and answers 0. In the examples `[Folder]` "
+           "first, then `False` into its result variable, and answers 0; where an entry says an action "
+           "*ends* with a message, that message is all it writes (into `LastError`) and it answers 0. "
+           "In the examples `[Folder]` "
            "stands for a working folder of the publication, and `[Plugins]` for a folder that holds "
-           "another plug-in module, `fx_host.nbr`.", "", "## Index", ""]
+           "another plug-in module, `fx_host.nbr`, `[Help]` for one that holds a compiled help file, "
+           "`help.chm`.", "", "## Index", ""]
     for h in headings:
         names = ", ".join(f"[{a['name']}](#{anchor(a['name'])})" for a in h["actions"])
         out.append(f"- **[{h['text']}](#{heading_anchor(h)})**: {names}")

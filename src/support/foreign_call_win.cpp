@@ -37,7 +37,8 @@ GuardFrame* ov_guard_current = nullptr;
 std::uint32_t ov_guarded_call(GuardFrame* frame);  // cdecl; answers frame->exception
 void ov_guard_resume();
 
-// Reached when an exception raised below the frame was handled by nobody nearer. It does
+// Reached when an exception raised below the frame was handled by nobody nearer. (The module
+// has no load configuration, hence no SafeSEH table: the system accepts any handler in it.) It does
 // not unwind the foreign frames in between (their code is not run again): it points the
 // thread back at the guard's own exit with the registration record on top of the stack.
 EXCEPTION_DISPOSITION ov_guard_handler(EXCEPTION_RECORD* record, void* establisher, CONTEXT* context, void*) {

@@ -27,18 +27,26 @@ TNbpActions* g_filling = nullptr;
 std::string g_category;
 bool g_fill_failed = false;  // memory ran out inside the callback
 
+// Texts come from the other module: one it made up reads as empty rather than faulting
+// (lstrlenA answers 0 for memory it cannot read).
+std::string foreign_text(const char* p) {
+    if (!p) return std::string();
+    int n = lstrlenA(p);
+    return n > 0 ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+}
+
 void announce(const char* name, const char* hint, std::int32_t count) noexcept {
     if (!g_filling || g_fill_failed) return;
     try {
-        std::string n = name ? std::string(name, static_cast<std::size_t>(lstrlenA(name))) : std::string();
-        if (!hint || !*hint) {
-            g_category = n;
-            g_filling->headings.push_back(std::move(n));
+        std::string h = foreign_text(hint);
+        if (h.empty()) {
+            g_category = foreign_text(name);
+            g_filling->headings.push_back(g_category);
             return;
         }
         TNbpAction action;
-        action.name = std::move(n);
-        action.hint.assign(hint, static_cast<std::size_t>(lstrlenA(hint)));
+        action.name = foreign_text(name);
+        action.hint = std::move(h);
         action.category = g_category;
         action.parameter_count = count;
         g_filling->items.push_back(std::move(action));
@@ -82,19 +90,16 @@ std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpre
 
 // The modules loaded in this process now. LoadLibrary hands back one of these when the path
 // resolves to a module already loaded, and then runs none of its code: comparing its answer
-// with this list is exactly the loader's own view of "the same module".
+// with this list is exactly the loader's own view of "the same module". Without the list
+// nothing is loaded (a module in use must never be registered again).
 std::vector<HMODULE> loaded_modules() {
-    std::vector<HMODULE> modules;
-    unique_handle snapshot;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        HANDLE h = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
-        if (h != INVALID_HANDLE_VALUE) {
-            snapshot.reset(h);
-            break;
-        }
-        if (GetLastError() != ERROR_BAD_LENGTH) break;
+    unique_snapshot snapshot;
+    for (int attempt = 0; attempt < 5 && !snapshot; ++attempt) {
+        snapshot.reset(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0));
+        if (!snapshot && GetLastError() != ERROR_BAD_LENGTH) break;
     }
-    if (!snapshot) return modules;
+    if (!snapshot) throw Failure(failure_reason(GetLastError()));
+    std::vector<HMODULE> modules;
     MODULEENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Module32First(snapshot.get(), &entry); more; more = Module32Next(snapshot.get(), &entry))
@@ -107,14 +112,6 @@ void release_library(HMODULE module) {
     preserve_last_error keep;
     std::uint32_t arg = word(module);
     call_foreign(reinterpret_cast<const void*>(&FreeLibrary), Convention::stdcall, &arg, 1);
-}
-
-// A text the other module handed back; a pointer it made up reads as empty rather than
-// faulting (lstrlenA answers 0 for memory it cannot read).
-std::string foreign_text(const char* p) {
-    if (!p) return std::string();
-    int n = lstrlenA(p);
-    return n > 0 ? std::string(p, static_cast<std::size_t>(n)) : std::string();
 }
 
 // An identity out-parameter: a block of the host's kind (GlobalAlloc), so that a module that

@@ -1,4 +1,8 @@
 // The line search against a plain reference: cut into lines, test each line on its own.
+// The input chooses the code page (single or double-byte), the case mode, the window size,
+// the needle's length, the vector level and, ignoring case, the upper-casing table: the
+// system's or one of a few that the vector filter treats each in its own way.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +12,49 @@
 #include "sys.h"
 
 namespace {
+using Table = std::array<char, 256>;
+
+Table ascii_table() {
+    Table t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return t;
+}
+void map(Table& t, int from, int to) { t[static_cast<std::size_t>(from)] = static_cast<char>(to); }
+
+// Letters beyond ASCII, pairs that are no 0x20 apart, and three bytes becoming one.
+Table rich_table() {
+    Table t = ascii_table();
+    for (int c = 0xE0; c < 0xFF; ++c) map(t, c, c - 0x20);
+    map(t, 0xFF, 0x9F);
+    map(t, 0x9A, 0x8A);
+    map(t, 0xB5, 'M');
+    map(t, 0x80, 'K');
+    return t;
+}
+// More bytes become A and E than the filter tests at one offset.
+Table crowded_table() {
+    Table t = rich_table();
+    for (int c : {0xC0, 0xC1, 0xE0, 0xE1}) map(t, c, 'A');
+    for (int c : {0xC8, 0xC9, 0xE8}) map(t, c, 'E');
+    return t;
+}
+// A byte that upper-cases to a line break.
+Table breaking_table() {
+    Table t = ascii_table();
+    map(t, 0x85, '\n');
+    return t;
+}
+
+const Table* table_for(int choice) {
+    static const Table rich = rich_table(), crowded = crowded_table(), breaking = breaking_table();
+    switch (choice) {
+    case 1: return &rich;
+    case 2: return &crowded;
+    case 3: return &breaking;
+    default: return nullptr;
+    }
+}
+
 bool is_lead(unsigned char c) { return ov::sys::is_lead_byte(c); }
 
 bool line_contains(const std::string& line, const std::string& needle) {
@@ -19,8 +66,7 @@ bool line_contains(const std::string& line, const std::string& needle) {
     return false;
 }
 
-std::vector<std::string> lines_of(std::string text) {
-    text = text.substr(0, text.find('\0'));
+std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::string cur;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -36,40 +82,56 @@ std::vector<std::string> lines_of(std::string text) {
     return lines;
 }
 
-std::string upper(std::string s) {
-    ov::sys::upper_ansi(s.data(), s.size());
+std::string upper(std::string s, const Table* table) {
+    if (table)
+        for (char& c : s) c = (*table)[static_cast<unsigned char>(c)];
+    else
+        ov::sys::upper_ansi(s.data(), s.size());
     return s;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace ov::strings;
     if (size < 2) return 0;
     const bool dbcs = data[0] & 1, case_sensitive = data[0] & 2;
-    std::size_t m = 1 + data[1] % 4;
+    const std::size_t m = 1 + (data[1] & 3) + 4 * (data[1] >> 6);
+    const Table* table = dbcs || case_sensitive ? nullptr : table_for((data[1] >> 2) & 3);
+    const auto level = static_cast<detail::Isa>(((data[1] >> 4) & 3) % 3);
     if (size < 2 + m) return 0;
     std::string needle(reinterpret_cast<const char*>(data + 2), m);
-    std::string text(reinterpret_cast<const char*>(data + 2 + m), size - 2 - m);
+    const std::string full(reinterpret_cast<const char*>(data + 2 + m), size - 2 - m);
+    const std::string text = full.substr(0, full.find('\0'));  // a zero byte ends the text
     std::string lead;
     if (dbcs)
         for (int c = 0x81; c <= 0x9F; ++c) lead += static_cast<char>(c);
     ov::sys::plain_set_lead_bytes(lead);
 
+    // Ignoring case under a single-byte code page the whole text is upper-cased first, as
+    // the system would: a table may even make line breaks.
     std::vector<std::uint64_t> want;
-    auto lines = lines_of(text);
-    std::string n = case_sensitive ? needle : upper(needle);
+    const bool whole = !case_sensitive && !dbcs;
+    auto lines = lines_of(whole ? upper(text, table) : text);
+    std::string n = case_sensitive ? needle : upper(needle.substr(0, needle.find('\0')), table);
     n = n.substr(0, n.find('\0'));
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (!n.empty() && line_contains(case_sensitive ? lines[i] : upper(lines[i]), n)) want.push_back(i + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = case_sensitive || whole ? lines[i] : upper(lines[i], table);
+        if (!n.empty() && line_contains(line, n)) want.push_back(i + 1);
+    }
 
     // Small windows put line breaks, CR LF pairs and matches across reads.
+    detail::use_isa(level);
+    detail::use_upper_table(table);
     const std::size_t window = 1 + (data[0] >> 2) % 9;
     for (std::size_t w : {window, std::size_t{256 * 1024}}) {
         std::vector<std::uint64_t> got;
-        ov::strings::MemorySource source(text);
-        ov::strings::LineFinder f(source, needle, case_sensitive, w);
+        MemorySource source(full);
+        LineFinder f(source, needle, case_sensitive, w);
         while (auto line = f.next()) got.push_back(line);
         if (got != want || f.line_count() != lines.size()) std::abort();
     }
+    detail::use_upper_table(nullptr);
+    detail::use_isa(detail::best_isa());
     ov::sys::plain_set_lead_bytes("");
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <array>
 #include <random>
 
 #include "code_pages.h"
@@ -34,14 +35,34 @@ Found search(std::string_view text, std::string_view needle, bool cs, std::size_
     return found;
 }
 
-// The matching lines, the same whatever the window size.
+// Every vector level this machine has, the plain loops first.
+std::vector<detail::Isa> levels() {
+    std::vector<detail::Isa> all;
+    for (auto level : {detail::Isa::plain, detail::Isa::sse2, detail::Isa::avx2})
+        if (level <= detail::best_isa()) all.push_back(level);
+    return all;
+}
+
+// Runs the search at one vector level for as long as it lives.
+struct AtLevel {
+    explicit AtLevel(detail::Isa level) { detail::use_isa(level); }
+    ~AtLevel() { detail::use_isa(detail::best_isa()); }
+};
+
+// The matching lines, the same whatever the window size and the vector level.
 std::vector<std::uint64_t> all_matches(std::string_view text, std::string_view needle, bool cs) {
-    Found first = search(text, needle, cs, kWindows[0]);
-    for (std::size_t w : kWindows) {
-        SCOPED_TRACE(testing::Message() << "window " << w);
-        Found f = search(text, needle, cs, w);
-        EXPECT_EQ(f.lines, first.lines);
-        EXPECT_EQ(f.count, first.count);
+    Found first = [&] {
+        AtLevel plain(detail::Isa::plain);
+        return search(text, needle, cs, kWindows[0]);
+    }();
+    for (auto level : levels()) {
+        AtLevel at(level);
+        for (std::size_t w : kWindows) {
+            SCOPED_TRACE(testing::Message() << "window " << w << ", vector level " << static_cast<int>(level));
+            Found f = search(text, needle, cs, w);
+            EXPECT_EQ(f.lines, first.lines);
+            EXPECT_EQ(f.count, first.count);
+        }
     }
     return first.lines;
 }
@@ -115,23 +136,118 @@ TEST(LineSearch, NeverStartsOnASecondByte) {
 
 TEST(LineSearch, ByteHelpersAgreeWithPlainLoops) {
     std::mt19937 gen(7);
-    const char alphabet[] = "ab\r\n";
-    for (int round = 0; round < 300; ++round) {
-        SCOPED_TRACE(round);
-        std::string s(gen() % 300, ' ');
-        for (char& c : s) c = alphabet[gen() % 4];
-        std::uint64_t want = 0;
-        for (std::size_t i = 0; i < s.size(); ++i)
-            want += s[i] == '\n' || (s[i] == '\r' && !(i + 1 < s.size() && s[i + 1] == '\n'));
-        EXPECT_EQ(detail::count_breaks(s.data(), s.data() + s.size()), want);
-        EXPECT_EQ(detail::find_break(s.data(), s.data() + s.size()) - s.data(),
-                  static_cast<std::ptrdiff_t>(std::min(s.find_first_of("\r\n"), s.size())));
-        std::string needle(1 + gen() % 4, ' ');
-        for (char& c : needle) c = alphabet[gen() % 2];
-        const char* hit = detail::find_bytes(s.data(), s.data() + s.size(), needle.data(), needle.size());
-        std::size_t at = s.find(needle);
-        EXPECT_EQ(hit ? static_cast<std::size_t>(hit - s.data()) : std::string::npos, at) << needle;
+    const char alphabet[] = "ab\r\n\0";
+    for (auto level : levels()) {
+        AtLevel at_level(level);
+        for (int round = 0; round < 300; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", vector level " << static_cast<int>(level));
+            std::string s(gen() % 300, ' ');
+            for (char& c : s) c = alphabet[gen() % (round % 2 ? 5 : 4)];
+            std::uint64_t want = 0;
+            for (std::size_t i = 0; i < s.size(); ++i)
+                want += s[i] == '\n' || (s[i] == '\r' && !(i + 1 < s.size() && s[i + 1] == '\n'));
+            const char *b = s.data(), *e = b + s.size();
+            EXPECT_EQ(detail::count_breaks(b, e), want);
+            EXPECT_EQ(detail::find_break(b, e) - b, static_cast<std::ptrdiff_t>(std::min(s.find_first_of("\r\n"), s.size())));
+            EXPECT_EQ(detail::find_zero(b, e) - b, static_cast<std::ptrdiff_t>(std::min(s.find('\0'), s.size())));
+            std::string needle(1 + gen() % 4, ' ');
+            for (char& c : needle) c = alphabet[gen() % 2];
+            const char* hit = detail::find_bytes(b, e, needle.data(), needle.size());
+            std::size_t at = s.find(needle);
+            EXPECT_EQ(hit ? static_cast<std::size_t>(hit - b) : std::string::npos, at) << needle;
+        }
     }
+}
+
+namespace {
+using Table = std::array<char, 256>;
+Table ascii_table() {
+    Table t{};
+    for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return t;
+}
+Table with(Table t, std::initializer_list<std::pair<int, int>> maps) {
+    for (auto [from, to] : maps) t[static_cast<std::size_t>(from)] = static_cast<char>(to);
+    return t;
+}
+
+// Upper-cases with a table of the test's choosing for as long as it lives.
+struct UpperTable {
+    explicit UpperTable(const Table& t) : table(t) { detail::use_upper_table(&table); }
+    ~UpperTable() { detail::use_upper_table(nullptr); }
+    Table table;
+};
+}  // namespace
+
+// Ignoring case, the filter tests each text byte against every byte the table upper-cases to
+// the needle's: pairs 0x20 apart, pairs that are not, three bytes, bytes beyond ASCII. Where
+// too many bytes become one, or a byte becomes a line break, the text is upper-cased whole;
+// either way the lines are those of the upper-cased text, as the system would make them.
+TEST(LineSearch, IgnoringCaseFollowsAnyTable) {
+    Table latin = ascii_table();
+    for (int c = 0xE0; c < 0xFF; ++c) latin[static_cast<std::size_t>(c)] = static_cast<char>(c - 0x20);
+    latin = with(latin, {{0xFF, 0x9F}, {0x9A, 0x8A}, {0xB5, 'M'}, {0x80, 'K'}});
+    const Table crowded = with(latin, {{0xC0, 'A'}, {0xC1, 'A'}, {0xE0, 'A'}, {0xE1, 'A'}});
+    const Table breaking = with(ascii_table(), {{0x85, '\n'}});
+    struct Row {
+        const char* name;
+        const Table* table;
+        std::string text, needle;
+        Lines want;
+        std::uint64_t lines;
+    } rows[] = {
+        {"e acute, 0x20 apart", &latin, "caf\xe9\nCAF\xc9\ncafe", "Caf\xe9", {1, 2}, 3},
+        {"y diaeresis, 0x60 apart", &latin, "\xff\n\x9f\nY\n\xdf", "\xff", {1, 2}, 4},
+        {"0x8A and 0x9A, not 0xAA", &latin, "\x9a\n\x8a\n\xaa", "\x8a", {1, 2}, 3},
+        {"three bytes become M", &latin, "\xb5m\nMM\nmM\nM\xb5x\nN\xb5", "mm", {1, 2, 3, 4}, 5},
+        {"a byte beyond ASCII becomes K", &latin, "\x80k\nkK\nKx", "\x80\x80", {1, 2}, 3},
+        {"@ and ` are no pair", &latin, "@\n`\n@`", "@", {1, 3}, 3},
+        {"six bytes become A", &crowded, "\xc0\xe1\nAa\nab", "aa", {1, 2}, 3},
+        {"the filter on the other bytes", &crowded, "x\xc0" "b\nxab\nXAC", "XAB", {1, 2}, 3},
+        {"a byte that becomes a break", &breaking, "ab\x85" "cd\r\nabcd", "ABCD", {3}, 3},
+        {"...also when nothing can match", &breaking, "ab\x85" "cd\r\nabcd", "x\n", {}, 3},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        UpperTable table(*r.table);
+        EXPECT_EQ(all_matches(r.text, r.needle, false), r.want);
+        EXPECT_EQ(search(r.text, r.needle, false, 3).count, r.lines);
+    }
+    // With letter case significant the table plays no part.
+    UpperTable table(breaking);
+    EXPECT_EQ(all_matches("ab\x85" "cd\r\nabcd", "abcd", true), (Lines{2}));
+}
+
+// Windows shorter than the needle, partial matches at every window's end, and a needle whose
+// first and last bytes are the text's commonest.
+TEST(LineSearch, MatchesAcrossWindows) {
+    const std::string needle = "e quokka-zebra-quokka-zebra-quokka e";
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "the e quokka-zebra-quokka-zebra-quokk e sea\r\n";
+    text += "ee " + needle + " ee\r\nabcabcabd\rabcab\nd";
+    EXPECT_EQ(all_matches(text, needle, true), (Lines{41}));
+    EXPECT_EQ(all_matches(text, "E QUOKKA-ZEBRA-QUOKKA-ZEBRA-QUOKKA E", false), (Lines{41}));
+    EXPECT_EQ(all_matches(text, "abcabd", true), (Lines{42}));
+    EXPECT_EQ(all_matches(text, "ABCABD", false), (Lines{42}));
+    EXPECT_EQ(all_matches(text, "ee", false), (Lines{41}));
+    EXPECT_EQ(all_matches(text, "e", true).size(), 41u);
+}
+
+// A run of lead bytes may span windows: whether the byte after it starts a character
+// depends on where the run began.
+TEST(LineSearch, DoubleByteRunsAcrossWindows) {
+    unit::DoubleByteCodePage cp;
+    std::string text;
+    Lines want;
+    for (int run = 0; run < 12; ++run) {
+        text += "a" + std::string(static_cast<std::size_t>(run), '\x95') + "\\b\n";
+        if (run % 2 == 0) want.push_back(static_cast<std::uint64_t>(run) + 1);
+    }
+    text += std::string(7, '\x95') + "\n\\";  // a break ends a run: the next line starts afresh
+    want.push_back(14);
+    EXPECT_EQ(all_matches(text, "\\", true), want);
+    EXPECT_EQ(all_matches(text, "\\B", false), Lines(want.begin(), want.end() - 1));
+    EXPECT_EQ(all_matches(text, "\x95\\", true), (Lines{2, 4, 6, 8, 10, 12}));
 }
 
 TEST(LineSearch, LongTextWithTheMatchAtTheEnd) {

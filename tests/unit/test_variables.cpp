@@ -212,9 +212,10 @@ TEST(ClearVariablesUnit, NamesThatCannotBeQuotedAreSkipped) {
     FakeHost h;
     h.set("Keep", "1");
     h.set("x\"y", "2");  // a name the dump will list
-    // A quote would end the script line's quoted field and let the rest of the name run as
-    // script; an empty name names nothing. Both are passed over without a word.
-    EXPECT_TRUE(h.run(kClearVariables, {"a\" \"b,,Keep,\"|x\"*"}));
+    // A quote would end the script line's quoted field and a line break the line itself,
+    // letting the rest of the name run as script; an empty name names nothing. All are
+    // passed over without a word.
+    EXPECT_TRUE(h.run(kClearVariables, {"a\" \"b,,Keep,\"|x\"*|a\r\nSetVar x 1|a\nb"}));
     std::vector<std::string> expected = clear_lines("Keep");
     expected.push_back("script SaveVariables \"" + h.dump_paths().at(0) + "\"");
     EXPECT_EQ(h.events, expected);

@@ -31,20 +31,30 @@ if [ "$links" -ne 3 ] || ip route show default | grep -q .; then
   echo "the namespace is not as expected:"; ip -o link show; ip route show; exit 1
 fi
 
-scratch=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null || true; umount -l "$scratch" 2>/dev/null; rmdir "$scratch" 2>/dev/null || true' EXIT
-mount -t tmpfs tmpfs "$scratch"
-mkdir "$scratch/upper" "$scratch/work" "$scratch/prefix"
-mount -t overlay overlay -o "lowerdir=$wine_dir/prefix,upperdir=$scratch/upper,workdir=$scratch/work" "$scratch/prefix"
 # The wineservers of the outer world stay out of sight.
 server_dir=/tmp/.wine-$(id -u)
 mkdir -p "$server_dir"
 mount -t tmpfs -o mode=700 tmpfs "$server_dir"
 
-export WINEPREFIX="$scratch/prefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+
+# Mounts made here vanish with the namespace; the fresh prefix is removed on the way out.
+layer=$(mktemp -d)
+fresh="$wine_dir/netns-prefix.$$"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$fresh"; umount -l "$layer/prefix" "$layer" 2>/dev/null; rmdir "$layer"' EXIT
+mount -t tmpfs tmpfs "$layer"
+mkdir "$layer/upper" "$layer/work" "$layer/prefix"
+if mount -t overlay overlay -o "lowerdir=$wine_dir/prefix,upperdir=$layer/upper,workdir=$layer/work" "$layer/prefix" 2>/dev/null; then
+  export WINEPREFIX="$layer/prefix"
+else
+  # No overlay here: a prefix of its own, made in the namespace (slower).
+  echo "no overlay mount: making a prefix of the namespace's own"
+  export WINEPREFIX="$fresh"
+  wineboot -i >/dev/null 2>&1 </dev/null
+  wineserver -w
+fi
 export DISPLAY=$(cat "$wine_dir/display")
 export OV_PING_NETNS=1
 set +e

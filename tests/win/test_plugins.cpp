@@ -14,6 +14,8 @@
 #include "ovtest.h"
 #include "recorder.h"
 
+#include <tlhelp32.h>
+
 namespace {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
@@ -297,6 +299,25 @@ TEST_F(Plugins, AFaultInTheRegistrationIsThatInspectionsFailure) {
     expect_host_intact(m_);
 }
 
+TEST_F(Plugins, TextsThatPointNowhereReadAsEmpty) {
+    SetEnvironmentVariableA("OV_FIXTURE_FAULT", "wild");
+    const std::string path = fixture_copy("fx_fault_register", ovtest::scratch_dir(), "wild");
+    EXPECT_EQ(m_.run("ovNbpActions", {path, "Act", "N", "S"}), 1);
+    Writes expected = {{"N", "0"},
+                       {"0Act0", "fxBeforeFault"}, {"0Act1", "Announced before the fault"}, {"0Act2", ""}, {"0Act3", "1"},
+                       {"1Act0", ""}, {"1Act1", "Wild name"}, {"1Act2", ""}, {"1Act3", "0"}};
+    // The wild heading is a heading without a name; the fixture's own catalogue follows.
+    Writes rest = fixture_actions();
+    for (std::size_t i = 1; i + 1 < rest.size(); ++i) {
+        std::string n = rest[i].first;
+        n[0] = static_cast<char>(n[0] + 2);
+        expected.emplace_back(n, rest[i].second);
+    }
+    expected.emplace_back("N", "6");
+    EXPECT_EQ(m_.writes(), expected);
+    expect_host_intact(m_);
+}
+
 TEST_F(Plugins, AFaultInTheIdentityIsThatInspectionsFailure) {
     SetEnvironmentVariableA("OV_FIXTURE_FAULT", "av");
     const std::string path = fixture_copy("fx_fault_identity", ovtest::scratch_dir(), "identity_av");
@@ -343,6 +364,23 @@ TEST_F(Plugins, AModuleTheHostHasLoadedIsNotRegisteredAgain) {
     expect_host_intact(m_);
 }
 
+struct SnapshotTag {};
+
+TEST_F(Plugins, WithoutTheListOfLoadedModulesNothingIsLoaded) {
+    // The module cannot tell whether the file is in use: it loads nothing rather than risk
+    // registering a module in use again.
+    ovtest::Recorder<SnapshotTag, HANDLE(DWORD, DWORD)> snapshot(m_.host().module(), "kernel32.dll",
+                                                                 "CreateToolhelp32Snapshot", INVALID_HANDLE_VALUE,
+                                                                 ERROR_NOT_ENOUGH_MEMORY);
+    ASSERT_TRUE(snapshot.ok());
+    const std::string path = fixture("fx_host");
+    EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 0);
+    EXPECT_EQ(m_.writes(), (Writes{{"LastError", ovtest::system_text(ERROR_NOT_ENOUGH_MEMORY)}, {"R", "False"}}));
+    ASSERT_GE(snapshot.count(), 1u);
+    EXPECT_EQ(std::get<0>(snapshot.call(0)), static_cast<DWORD>(TH32CS_SNAPMODULE));
+    EXPECT_EQ(fixture_log(), "");
+}
+
 TEST_F(Plugins, ThisModulesOwnFileAnswersWithItsOwnIdentityAndCatalogue) {
     const std::string path = ovtest::module_path();
     EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 1);
@@ -379,6 +417,24 @@ TEST_F(Plugins, ThisModulesOwnFileAnswersWithItsOwnIdentityAndCatalogue) {
     m_.host().catalogue.clear();
     m_.host().register_plugin();
     EXPECT_EQ(m_.host().catalogue.size(), 151u);
+}
+
+TEST_F(Plugins, ACopyOfThisModuleIsInspectedLikeAnyOtherPlugIn) {
+    // Another file: loaded as a second instance of its own, which registers for real.
+    const std::string copy = ovtest::scratch_dir() + "\\copy.nbr";
+    ASSERT_TRUE(CopyFileA(ovtest::module_path().c_str(), copy.c_str(), FALSE));
+    EXPECT_EQ(m_.run("ovNbpName", {copy, "R"}), 1);
+    EXPECT_EQ(m_.var("R"), ovtest::kTitle);
+    m_.clear();
+    EXPECT_EQ(m_.run("ovNbpActions", {copy, "A", "N", "S"}), 1);
+    const Writes w = m_.writes();
+    ASSERT_EQ(w.size(), 1u + 135u * 4u + 1u);
+    EXPECT_EQ(w.back(), (std::pair<std::string, std::string>{"N", "135"}));
+    EXPECT_EQ(w[w.size() - 5], (std::pair<std::string, std::string>{"134A0", "ovColorUnderCursor"}));
+    EXPECT_EQ(w[w.size() - 3], (std::pair<std::string, std::string>{"134A2", "Colors"}));
+    EXPECT_EQ(w[w.size() - 2], (std::pair<std::string, std::string>{"134A3", "1"}));
+    EXPECT_FALSE(module_loaded(copy));
+    expect_host_intact(m_);
 }
 
 // ---- memory rules ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "import_patch.h"
 #include "ovtest.h"
+#include "recorder.h"
 
 namespace {
 
@@ -188,6 +189,27 @@ TEST(PublicationParent, AParentThatHasEndedIsNotConfirmed) {
     EXPECT_EQ(wait_exit(orphan, 60000), 0u) << "the orphan's checks (its messages are above)";
     CloseHandle(orphan);
     CloseHandle(gone);
+}
+
+struct SnapshotTag {};
+
+TEST(PublicationParent, NoProcessSnapshotIsTheOnlyFailure) {
+    ovtest::Loaded m;
+    ovtest::Recorder<SnapshotTag, HANDLE(DWORD, DWORD)> snapshot(m.host().module(), "kernel32.dll",
+                                                                 "CreateToolhelp32Snapshot", INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(snapshot.ok());
+    const std::pair<DWORD, std::string> rows[] = {
+        {ERROR_ACCESS_DENIED, ovtest::system_text(ERROR_ACCESS_DENIED)},
+        {0, "The system reported the failure without an error code"},  // never the success text
+    };
+    for (const auto& [code, text] : rows) {
+        SCOPED_TRACE(code);
+        snapshot.returns(INVALID_HANDLE_VALUE, code);
+        m.clear();
+        EXPECT_EQ(m.run("ovPublicationParent", {"C", "P", "S"}), 0);
+        EXPECT_EQ(m.writes(), (Writes{{"LastError", text}, {"S", "False"}}));
+    }
+    EXPECT_EQ(std::get<0>(snapshot.call(0)), static_cast<DWORD>(2)) << "TH32CS_SNAPPROCESS";
 }
 
 // ---- windows -----------------------------------------------------------------------------------

@@ -207,6 +207,59 @@ struct Recorders {
     }
 };
 
+// The user's hand on the screen-area form: mouse and keys as system input.
+void send_input(INPUT in) {
+    SendInput(1, &in, sizeof in);
+    Sleep(40);
+}
+
+void mouse_to(int x, int y) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = (x * 65536 + w - 1) / w;
+    in.mi.dy = (y * 65536 + h - 1) / h;
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    send_input(in);
+}
+
+void mouse_button(DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    send_input(in);
+}
+
+void press(WORD vk) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    send_input(in);
+    in.ki.dwFlags = KEYEVENTF_KEYUP;
+    send_input(in);
+}
+
+// "drag X1 Y1 X2 Y2 enter" or "escape" on the form once it is in front.
+void act_on_area(HWND form, const std::string& steps) {
+    for (int waited = 0; GetForegroundWindow() != form && waited < 3000; waited += 10) Sleep(10);
+    std::istringstream words(steps);
+    for (std::string w; words >> w;) {
+        if (w == "drag") {
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            words >> x1 >> y1 >> x2 >> y2;
+            mouse_to(x1, y1);
+            mouse_button(MOUSEEVENTF_LEFTDOWN);
+            mouse_to((x1 + x2) / 2, (y1 + y2) / 2 + 1);
+            mouse_to(x2, y2);
+            mouse_button(MOUSEEVENTF_LEFTUP);
+        } else if (w == "enter") {
+            press(VK_RETURN);
+        } else if (w == "escape") {
+            press(VK_ESCAPE);
+        }
+    }
+}
+
 // {system N} in an expected value: the system's message for error code N.
 std::string with_system_texts(std::string s) {
     static const std::regex code(R"(\{system (\d+)\})");
@@ -227,6 +280,7 @@ std::vector<std::string> run_example(const Example& ex) {
     nbhost::Host& host = loaded.host();
     host.set("Folder", folder);
     host.set("Plugins", windows_path(OV_PLUGIN_DIR));
+    host.set("Help", windows_path(OV_HELP_DIR));
     host.on_action = &remember_answer;
 
     std::vector<std::string> script;
@@ -234,6 +288,7 @@ std::vector<std::string> run_example(const Example& ex) {
     std::vector<std::pair<std::string, std::string>> files;  // "=" or "~" before the content
     std::int32_t want_answer = 1;
     std::string dialog;  // "ok" or "cancel": the dialog the action shows is closed so
+    std::string area;    // what the user does on the screen-area form
     Recorders recorders;
     if (!recorders.guard(host.module()))
         return {"the calls that end the session, the machine's power or the display cannot be recorded: not run"};
@@ -247,6 +302,13 @@ std::vector<std::string> run_example(const Example& ex) {
             std::string key = eq == std::string::npos ? rest : rest.substr(0, eq);
             std::string value = eq == std::string::npos ? "" : in_folder(unescape(rest.substr(eq + 3)));
             if (rest == "windows") host.create_windows();
+            else if (rest == "foreground") {
+                // The publication's window in front, as when the user works in it.
+                host.create_windows();
+                ShowWindow(host.workform(), SW_SHOW);
+                SetForegroundWindow(host.workform());
+                for (int waited = 0; GetForegroundWindow() != host.workform() && waited < 2000; waited += 10) Sleep(10);
+            }
             else if (key.rfind("handle ", 0) == 0) {
                 host.create_windows();
                 host.set(key.substr(7), std::to_string(reinterpret_cast<std::uintptr_t>(host.workform())));
@@ -280,6 +342,8 @@ std::vector<std::string> run_example(const Example& ex) {
             return {};
         } else if (line.rfind("dialog:", 0) == 0) {
             dialog = line.substr(line.find_first_not_of(' ', 7));
+        } else if (line.rfind("area:", 0) == 0) {
+            area = line.substr(5);
         } else if (line.rfind("called ", 0) == 0) {
             want_calls.push_back(line.substr(7));
         } else if (line == "...") {
@@ -302,6 +366,7 @@ std::vector<std::string> run_example(const Example& ex) {
     std::optional<ovtest::DialogDriver> driver;
     if (!dialog.empty())
         driver.emplace([dialog](HWND d) { dialog == "ok" ? ovtest::post_ok(d) : ovtest::post_cancel(d); });
+    if (!area.empty()) driver.emplace([area](HWND form) { act_on_area(form, area); }, "TScreenAreaForm", 10000);
     for (const std::string& line : script) {
         std::string error;
         g_last_answer = -1;
@@ -309,7 +374,7 @@ std::vector<std::string> run_example(const Example& ex) {
     }
     if (driver) {
         driver->join();
-        if (!driver->found()) diff.push_back("no dialog appeared to press " + dialog + " in");
+        if (!driver->found()) diff.push_back("no window appeared for the user's part (" + dialog + area + ")");
     }
     if (recorders.calls() != want_calls) {
         std::string got_calls;
@@ -391,7 +456,7 @@ TEST(Reference, EveryExampleDoesWhatItsEntrySays) {
         bool manual = false, dialog = false;
         for (const auto& l : ex.lines) {
             manual = manual || l.rfind("not run:", 0) == 0;
-            dialog = dialog || l.rfind("dialog:", 0) == 0;
+            dialog = dialog || l.rfind("dialog:", 0) == 0 || l.rfind("area:", 0) == 0;
         }
         if (manual) {
             ++not_run;

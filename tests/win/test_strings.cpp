@@ -322,3 +322,65 @@ TEST(LineNumber, AFileReadInSeveralPieces) {
     EXPECT_EQ(m.run("ovLineNumberEx", {path, "\\", "1", "L", "N"}), 0);
     EXPECT_EQ(m.var("N"), double_byte_code_page() ? "1" : std::to_string(last - 2));  // not the padding, not the last
 }
+
+// Ignoring case beyond ASCII in a file read in pieces, the search text straddling the end of
+// the first read. Under code page 1252: letters whose upper case lies beyond ASCII (é É,
+// ÿ Ÿ 0x9F, š Š), and bytes that differ from one of those as a letter pair would (ª 0xAA is
+// Š with bit 0x20, ÷ is ×) without being one. Under 932 full-width letters, whose upper-casing
+// changes the second byte.
+TEST(LineNumber, IgnoringCaseBeyondAsciiAcrossReads) {
+    const std::size_t kRead = 256 * 1024;
+    const bool dbcs = double_byte_code_page();
+    const std::string lower = dbcs ? "\x82\x81\x82\x82" : "caf\xe9 \xff\x9a";
+    const std::string upper = dbcs ? "\x82\x60\x82\x61" : "CAF\xc9 \x9f\x8a";
+    std::string data;
+    int lines = 0;
+    while (data.size() + 100 < kRead) {
+        data += "filler line " + std::to_string(lines) + "\r\n";
+        ++lines;
+    }
+    data += std::string(kRead - 2 - data.size(), 'f');
+    data += lower + " here\r\n";
+    const std::string at = std::to_string(++lines);
+    data += "\xaa \xf7 \xb5\r\n";
+    const std::string other = std::to_string(++lines);
+    data += "the end";
+    ++lines;
+    const std::string path = ovtest::scratch_dir() + "\\beyond.txt";
+    ovtest::write_file(path, data);
+
+    struct Row {
+        std::string needle, case_sensitive;
+        Writes want;
+    } rows[] = {
+        {upper, "0", {{"N", "0"}, {"L0", at}, {"N", "1"}}},
+        {lower, "0", {{"N", "0"}, {"L0", at}, {"N", "1"}}},
+        {lower, "1", {{"N", "0"}, {"L0", at}, {"N", "1"}}},
+        {upper, "1", {{"N", "0"}, {"N", "0"}}},
+    };
+    Loaded m;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::PrintToString(r.needle) + " " + r.case_sensitive);
+        m.clear();
+        EXPECT_EQ(m.run("ovLineNumberEx", {path, r.needle, r.case_sensitive, "L", "N"}), 0);
+        EXPECT_EQ(m.writes(), r.want);
+    }
+    if (dbcs) return;
+    struct Single {
+        std::string needle;
+        Writes want;
+    } singles[] = {
+        {"\x8a", {{"N", "0"}, {"L0", at}, {"N", "1"}}},     // š, not ª
+        {"\xaa", {{"N", "0"}, {"L0", other}, {"N", "1"}}},  // ª, not š
+        {"\xd7", {{"N", "0"}, {"N", "0"}}},                 // × is not ÷ upper-cased
+        {"\xb5", {{"N", "0"}, {"L0", other}, {"N", "1"}}},  // µ stays µ
+        {"M", {{"N", "0"}, {"N", "0"}}},
+        {"\x9f", {{"N", "0"}, {"L0", at}, {"N", "1"}}},
+    };
+    for (const auto& r : singles) {
+        SCOPED_TRACE(testing::PrintToString(r.needle));
+        m.clear();
+        EXPECT_EQ(m.run("ovLineNumberEx", {path, r.needle, "0", "L", "N"}), 0);
+        EXPECT_EQ(m.writes(), r.want);
+    }
+}

@@ -197,9 +197,9 @@ TEST(ClearVariables, NamesHoldingAQuoteOrNothingSendNoScript) {
     Loaded m;
     m.host().set("Keep", "1");
     m.host().set("Qx\"y", "2");  // the host's dump lists it
-    // A quote in a name would end the line's quoted field, and the rest of the name would run
-    // as script of its own.
-    EXPECT_EQ(m.run("ovClearVariables", {"a\" \"Undefined\",,Keep,Q*"}), 1);
+    // A quote in a name would end the line's quoted field, a line break the line, and the
+    // rest of the name would run as script of its own.
+    EXPECT_EQ(m.run("ovClearVariables", {"a\" \"Undefined\",,Keep,Q*|Evil\r\nSetVar Keep gone"}), 1);
     auto lines = script_lines(m);
     ASSERT_EQ(lines.size(), 3u);
     std::vector<std::string> expected = clear_lines("Keep");

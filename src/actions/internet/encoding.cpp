@@ -1,6 +1,7 @@
 // URL and Base64 encoding of texts and files. Texts are bytes as the host passes them; a
 // decoded zero byte ends the text when it reaches the host.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -61,32 +62,35 @@ bool ovBase64EncodeFile(Call& c) {
     if (!file.open_existing(path)) throw_file_failure(MsgCannotOpenFile, path);
 
     // The text exists once: the file is read into the tail of the exactly sized result and
-    // encoded in place, front to back, then handed to the host without a copy.
-    std::string text;
+    // encoded in place, front to back, then handed to the host without a copy. Every byte of
+    // it is written before it is read, so the block is not cleared first; only one byte of
+    // each page is written beforehand, as a file read into pages not yet mapped is slower.
+    std::unique_ptr<char[]> text;
+    const std::size_t limit = std::string().max_size();
     try {
         std::uint64_t size = file.size();
-        auto length = coding::base64_encoded_size(size, text.max_size());
+        auto length = coding::base64_encoded_size(size, limit);
         if (!length) return c.fail(message(MsgFileTooLargeToEncode, path));
-        text.resize(*length);
+        text = std::make_unique_for_overwrite<char[]>(*length + 1);
+        for (std::size_t k = 0; k < *length; k += 4096) text[k] = 0;
         std::size_t n = static_cast<std::size_t>(size);
-        char* bytes = text.data() + (*length - n);
+        char* bytes = text.get() + (*length - n);
         std::size_t got = file.read(bytes, n);
+        std::size_t encoded = *length;
         if (got < n) {  // shorter than its size said: encode what is there
-            std::size_t shorter = *coding::base64_encoded_size(got, text.max_size());
-            std::memmove(text.data() + (shorter - got), bytes, got);
-            text.resize(shorter);
-            bytes = text.data() + (shorter - got);
+            encoded = *coding::base64_encoded_size(got, limit);
+            std::memmove(text.get() + (encoded - got), bytes, got);
+            bytes = text.get() + (encoded - got);
             n = got;
         }
-        coding::base64_encode(bytes, n, text.data());
+        coding::base64_encode(bytes, n, text.get());
+        text[encoded] = '\0';
     } catch (const Failure& e) {
         return c.fail(e.what());
     } catch (const std::bad_alloc&) {
         return c.fail(message(MsgFileTooLargeToEncode, path));
-    } catch (const std::length_error&) {
-        return c.fail(message(MsgFileTooLargeToEncode, path));
     }
-    c.set(1, text);
+    c.set(1, text.get());
     return true;
 }
 

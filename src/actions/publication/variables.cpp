@@ -115,10 +115,10 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }
 
 // Leaves the variable defined and empty. A name that cannot stand between the double quotes
-// of a script line (one holding a quote), or the empty name, names no variable: nothing is
-// sent for it, as for any other name the publication does not have.
+// of one script line (one holding a quote or a line break), or the empty name, names no
+// variable: nothing is sent for it, as for any other name the publication does not have.
 void clear_variable(std::string_view name) {
-    if (name.empty() || name.find('"') != std::string_view::npos) return;
+    if (name.empty() || name.find_first_of("\"\r\n") != std::string_view::npos) return;
     std::string q = quoted(name);
     host::run_script("DefineVar " + q + " \"Undefined\" \"\" \"Global\" \"\"");
     host::run_script("ClearVariables " + q);

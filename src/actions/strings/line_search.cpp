@@ -1,18 +1,18 @@
 #include "line_search.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "ansi_chars.h"
 #include "sys.h"
 
-#include <algorithm>
-
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
-#include <emmintrin.h>
-#define OV_HAVE_SSE2_PATH 1
+#include <immintrin.h>
+#define OV_HAVE_VECTOR_PATHS 1
 #define OV_SSE2 __attribute__((target("sse2")))
+#define OV_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace ov::strings {
@@ -38,6 +38,11 @@ const char* find_break_plain(const char* b, const char* e) {
     return b;
 }
 
+const char* find_zero_plain(const char* b, const char* e) {
+    const void* z = std::memchr(b, 0, static_cast<std::size_t>(e - b));
+    return z ? static_cast<const char*>(z) : e;
+}
+
 const char* find_bytes_plain(const char* b, const char* e, const char* needle, std::size_t m) {
     if (static_cast<std::size_t>(e - b) < m) return nullptr;
     const char* last = e - m;
@@ -49,19 +54,62 @@ const char* find_bytes_plain(const char* b, const char* e, const char* needle, s
     return nullptr;
 }
 
-#ifdef OV_HAVE_SSE2_PATH
-// Every x86 that runs a current Windows has SSE2; older ones take the plain loops.
-bool detect_sse2() {
+// The whole needle at p, as it stands or through the upper-casing table.
+template <bool Folded>
+inline bool matches_at(const char* p, const MatchPlan& plan) {
+    if constexpr (Folded) {
+        for (std::size_t j = 0; j < plan.size; ++j)
+            if (plan.upper[static_cast<unsigned char>(p[j])] != plan.needle[j]) return false;
+        return true;
+    } else {
+        return std::memcmp(p, plan.needle, plan.size) == 0;
+    }
+}
+
+// Every start in [b, e - size] in turn: for the ends of the vector loops, and machines without.
+template <bool Folded>
+const char* find_match_plain(const char* b, const char* e, const MatchPlan& plan) {
+    if (static_cast<std::size_t>(e - b) < plan.size) return nullptr;
+    const char* last = e - plan.size;
+    const unsigned char first = static_cast<unsigned char>(plan.needle[plan.second_offset]);
+    for (const char* p = b; p <= last; ++p) {
+        const unsigned char c = static_cast<unsigned char>(p[plan.second_offset]);
+        if ((Folded ? static_cast<unsigned char>(plan.upper[c]) : c) == first && matches_at<Folded>(p, plan)) return p;
+    }
+    return nullptr;
+}
+
+#ifdef OV_HAVE_VECTOR_PATHS
+// Every x86 that runs a current Windows has SSE2; AVX2 also needs the system to keep the
+// wide registers across thread switches (XGETBV).
+Isa detect_isa() {
 #if defined(__x86_64__)
-    return true;
+    bool sse2 = true;
 #else
     unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
+    bool sse2 = __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
 #endif
+    if (!sse2) return Isa::plain;
+    unsigned a1 = 0, b1 = 0, c1 = 0, d1 = 0;
+    if (!__get_cpuid(1, &a1, &b1, &c1, &d1) || !(c1 & bit_OSXSAVE) || !(c1 & bit_AVX)) return Isa::sse2;
+    unsigned lo = 0, hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 6) != 6) return Isa::sse2;
+    unsigned a7 = 0, b7 = 0, c7 = 0, d7 = 0;
+    if (!__get_cpuid_count(7, 0, &a7, &b7, &c7, &d7) || !(b7 & bit_AVX2)) return Isa::sse2;
+    return Isa::avx2;
 }
-const bool g_sse2 = detect_sse2();
+#else
+Isa detect_isa() { return Isa::plain; }
+#endif
 
-OV_SSE2 __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+const Isa g_best = detect_isa();
+Isa g_isa = g_best;
+const std::array<char, 256>* g_upper_override = nullptr;
+
+#ifdef OV_HAVE_VECTOR_PATHS
+OV_SSE2 inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+OV_AVX2 inline __m256i load32(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 OV_SSE2 std::uint64_t count_breaks_sse2(const char* b, const char* e) {
     const std::size_t n = static_cast<std::size_t>(e - b);
@@ -72,7 +120,7 @@ OV_SSE2 std::uint64_t count_breaks_sse2(const char* b, const char* e) {
     while (i + 17 <= n) {
         __m128i acc = zero;
         for (int round = 0; round < 255 && i + 17 <= n; ++round, i += 16) {
-            __m128i v = load(b + i), w = load(b + i + 1);
+            __m128i v = load16(b + i), w = load16(b + i + 1);
             __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(v, cr));
             acc = _mm_sub_epi8(acc, _mm_or_si128(_mm_cmpeq_epi8(v, lf), lone_cr));
         }
@@ -83,11 +131,42 @@ OV_SSE2 std::uint64_t count_breaks_sse2(const char* b, const char* e) {
     return total + count_breaks_plain(b + i, e);
 }
 
+OV_AVX2 std::uint64_t count_breaks_avx2(const char* b, const char* e) {
+    const std::size_t n = static_cast<std::size_t>(e - b);
+    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), zero = _mm256_setzero_si256();
+    std::uint64_t total = 0;
+    std::size_t i = 0;
+    while (i + 33 <= n) {
+        __m256i acc = zero;
+        for (int round = 0; round < 255 && i + 33 <= n; ++round, i += 32) {
+            __m256i v = load32(b + i), w = load32(b + i + 1);
+            __m256i lone_cr = _mm256_andnot_si256(_mm256_cmpeq_epi8(w, lf), _mm256_cmpeq_epi8(v, cr));
+            acc = _mm256_sub_epi8(acc, _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), lone_cr));
+        }
+        __m256i sums = _mm256_sad_epu8(acc, zero);
+        __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        total += static_cast<std::uint32_t>(_mm_cvtsi128_si32(half)) +
+                 static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+    }
+    return total + count_breaks_plain(b + i, e);
+}
+
 OV_SSE2 const char* find_break_sse2(const char* b, const char* e) {
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     for (; e - b >= 16; b += 16) {
-        __m128i v = load(b);
+        __m128i v = load16(b);
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        if (mask) return b + __builtin_ctz(mask);
+    }
+    return find_break_plain(b, e);
+}
+
+OV_AVX2 const char* find_break_avx2(const char* b, const char* e) {
+    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+    for (; e - b >= 32; b += 32) {
+        __m256i v = load32(b);
+        unsigned mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr))));
         if (mask) return b + __builtin_ctz(mask);
     }
     return find_break_plain(b, e);
@@ -96,40 +175,129 @@ OV_SSE2 const char* find_break_sse2(const char* b, const char* e) {
 OV_SSE2 const char* find_zero_sse2(const char* b, const char* e) {
     const __m128i zero = _mm_setzero_si128();
     for (; e - b >= 16; b += 16) {
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(b), zero)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(b), zero)));
         if (mask) return b + __builtin_ctz(mask);
     }
     while (b < e && *b) ++b;
     return b;
 }
 
-// Candidates are the places where both the needle's first and its last byte match; only
-// those are compared in full.
-OV_SSE2 const char* find_bytes_sse2(const char* b, const char* e, const char* needle, std::size_t m) {
-    const std::size_t n = static_cast<std::size_t>(e - b);
+OV_AVX2 const char* find_zero_avx2(const char* b, const char* e) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (; e - b >= 64; b += 64) {
+        __m256i v = _mm256_min_epu8(load32(b), load32(b + 32));
+        if (!_mm256_testz_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, zero))) break;
+    }
+    for (; e - b >= 32; b += 32) {
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(b), zero)));
+        if (mask) return b + __builtin_ctz(mask);
+    }
+    while (b < e && *b) ++b;
+    return b;
+}
+
+// Membership of a class, one vector of text bytes at a time.
+template <int Kind>
+OV_SSE2 inline __m128i in_class_sse2(__m128i v, __m128i fold, __m128i x0, __m128i x1, __m128i x2) {
+    if constexpr (Kind == 0) {
+        return _mm_cmpeq_epi8(v, x0);
+    } else if constexpr (Kind == 1) {
+        return _mm_cmpeq_epi8(_mm_or_si128(v, fold), x0);
+    } else {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, x0), _mm_cmpeq_epi8(v, x1)), _mm_cmpeq_epi8(v, x2));
+    }
+}
+
+template <int Kind>
+OV_AVX2 inline __m256i in_class_avx2(__m256i v, __m256i fold, __m256i x0, __m256i x1, __m256i x2) {
+    if constexpr (Kind == 0) {
+        return _mm256_cmpeq_epi8(v, x0);
+    } else if constexpr (Kind == 1) {
+        return _mm256_cmpeq_epi8(_mm256_or_si256(v, fold), x0);
+    } else {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, x0), _mm256_cmpeq_epi8(v, x1)),
+                               _mm256_cmpeq_epi8(v, x2));
+    }
+}
+
+inline char value(const ByteClass& c, int i) { return static_cast<char>(c.values[i]); }
+
+// Candidates are the starts where the text bytes at both filter offsets are in their
+// classes; only those are checked in full.
+template <int K1, int K2, bool Folded>
+OV_SSE2 const char* find_match_sse2(const char* b, const char* e, const MatchPlan& plan) {
+    const std::size_t n = static_cast<std::size_t>(e - b), m = plan.size;
     if (n < m) return nullptr;
     const std::size_t starts = n - m + 1;
-    const __m128i first = _mm_set1_epi8(needle[0]), last = _mm_set1_epi8(needle[m - 1]);
+    const char* p1 = b + plan.first_offset;
+    const char* p2 = b + plan.second_offset;
+    const ByteClass &c1 = plan.first, &c2 = plan.second;
+    const __m128i f1 = _mm_set1_epi8(static_cast<char>(c1.fold)), a0 = _mm_set1_epi8(value(c1, 0)),
+                  a1 = _mm_set1_epi8(value(c1, 1)), a2 = _mm_set1_epi8(value(c1, 2));
+    const __m128i f2 = _mm_set1_epi8(static_cast<char>(c2.fold)), b0 = _mm_set1_epi8(value(c2, 0)),
+                  b1 = _mm_set1_epi8(value(c2, 1)), b2 = _mm_set1_epi8(value(c2, 2));
     std::size_t i = 0;
     for (; i + 16 <= starts; i += 16) {
-        __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(load(b + i), first), _mm_cmpeq_epi8(load(b + i + m - 1), last));
+        __m128i hit = _mm_and_si128(in_class_sse2<K1>(load16(p1 + i), f1, a0, a1, a2),
+                                    in_class_sse2<K2>(load16(p2 + i), f2, b0, b1, b2));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         while (mask) {
-            unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-            if (m <= 2 || std::memcmp(b + i + bit + 1, needle + 1, m - 2) == 0) return b + i + bit;
+            const char* p = b + i + __builtin_ctz(mask);
+            if (matches_at<Folded>(p, plan)) return p;
             mask &= mask - 1;
         }
     }
-    return find_bytes_plain(b + i, e, needle, m);
+    return find_match_plain<Folded>(b + i, e, plan);
 }
 
-// Upper-cases with the table; blocks of plain ASCII take a shortcut when the table maps
+// As above, 64 starts a round: the rare candidate costs one branch per round.
+template <int K1, int K2, bool Folded>
+OV_AVX2 const char* find_match_avx2(const char* b, const char* e, const MatchPlan& plan) {
+    const std::size_t n = static_cast<std::size_t>(e - b), m = plan.size;
+    if (n < m) return nullptr;
+    const std::size_t starts = n - m + 1;
+    const char* p1 = b + plan.first_offset;
+    const char* p2 = b + plan.second_offset;
+    const ByteClass &c1 = plan.first, &c2 = plan.second;
+    const __m256i f1 = _mm256_set1_epi8(static_cast<char>(c1.fold)), a0 = _mm256_set1_epi8(value(c1, 0)),
+                  a1 = _mm256_set1_epi8(value(c1, 1)), a2 = _mm256_set1_epi8(value(c1, 2));
+    const __m256i f2 = _mm256_set1_epi8(static_cast<char>(c2.fold)), b0 = _mm256_set1_epi8(value(c2, 0)),
+                  b1 = _mm256_set1_epi8(value(c2, 1)), b2 = _mm256_set1_epi8(value(c2, 2));
+    std::size_t i = 0;
+    for (; i + 64 <= starts; i += 64) {
+        __m256i lo = _mm256_and_si256(in_class_avx2<K1>(load32(p1 + i), f1, a0, a1, a2),
+                                      in_class_avx2<K2>(load32(p2 + i), f2, b0, b1, b2));
+        __m256i hi = _mm256_and_si256(in_class_avx2<K1>(load32(p1 + i + 32), f1, a0, a1, a2),
+                                      in_class_avx2<K2>(load32(p2 + i + 32), f2, b0, b1, b2));
+        if (_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(lo, hi))) continue;
+        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
+                             static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+        while (mask) {
+            const char* p = b + i + __builtin_ctzll(mask);
+            if (matches_at<Folded>(p, plan)) return p;
+            mask &= mask - 1;
+        }
+    }
+    for (; i + 32 <= starts; i += 32) {
+        __m256i hit = _mm256_and_si256(in_class_avx2<K1>(load32(p1 + i), f1, a0, a1, a2),
+                                       in_class_avx2<K2>(load32(p2 + i), f2, b0, b1, b2));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        while (mask) {
+            const char* p = b + i + __builtin_ctz(mask);
+            if (matches_at<Folded>(p, plan)) return p;
+            mask &= mask - 1;
+        }
+    }
+    return find_match_plain<Folded>(b + i, e, plan);
+}
+
+// The SSE2 shortcut of the table upper-casing: blocks of plain ASCII, when the table maps
 // ASCII as a-z to A-Z and nothing else.
 OV_SSE2 void upper_ascii_sse2(char* p, std::size_t n, const std::array<char, 256>& table) {
     const __m128i below_a = _mm_set1_epi8('a' - 1), above_z = _mm_set1_epi8('z' + 1), bit = _mm_set1_epi8(0x20);
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        __m128i v = load(p + i);
+        __m128i v = load16(p + i);
         if (_mm_movemask_epi8(v) == 0) {
             __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, below_a), _mm_cmpgt_epi8(above_z, v));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_sub_epi8(v, _mm_and_si128(lower, bit)));
@@ -141,33 +309,71 @@ OV_SSE2 void upper_ascii_sse2(char* p, std::size_t n, const std::array<char, 256
 }
 #endif
 
+// The kernels for each pair of class kinds (0, 1, 3) and each level.
+template <bool Folded>
+MatchFn pick_kernel(Isa level, int k1, int k2) {
+#ifdef OV_HAVE_VECTOR_PATHS
+    auto index = [](int k) { return k == 0 ? 0 : k == 1 ? 1 : 2; };
+    static constexpr MatchFn sse2[3][3] = {
+        {find_match_sse2<0, 0, Folded>, find_match_sse2<0, 1, Folded>, find_match_sse2<0, 3, Folded>},
+        {find_match_sse2<1, 0, Folded>, find_match_sse2<1, 1, Folded>, find_match_sse2<1, 3, Folded>},
+        {find_match_sse2<3, 0, Folded>, find_match_sse2<3, 1, Folded>, find_match_sse2<3, 3, Folded>},
+    };
+    static constexpr MatchFn avx2[3][3] = {
+        {find_match_avx2<0, 0, Folded>, find_match_avx2<0, 1, Folded>, find_match_avx2<0, 3, Folded>},
+        {find_match_avx2<1, 0, Folded>, find_match_avx2<1, 1, Folded>, find_match_avx2<1, 3, Folded>},
+        {find_match_avx2<3, 0, Folded>, find_match_avx2<3, 1, Folded>, find_match_avx2<3, 3, Folded>},
+    };
+    if (level == Isa::avx2) return avx2[index(k1)][index(k2)];
+    if (level == Isa::sse2) return sse2[index(k1)][index(k2)];
+#endif
+    (void)level, (void)k1, (void)k2;
+    return find_match_plain<Folded>;
+}
+
 }  // namespace
 
+Isa best_isa() { return g_best; }
+Isa isa() { return g_isa; }
+void use_isa(Isa level) { g_isa = std::min(level, g_best); }
+void use_upper_table(const std::array<char, 256>* table) { g_upper_override = table; }
+
 std::uint64_t count_breaks(const char* b, const char* e) {
-#ifdef OV_HAVE_SSE2_PATH
-    if (g_sse2) return count_breaks_sse2(b, e);
+#ifdef OV_HAVE_VECTOR_PATHS
+    if (g_isa == Isa::avx2) return count_breaks_avx2(b, e);
+    if (g_isa == Isa::sse2) return count_breaks_sse2(b, e);
 #endif
     return count_breaks_plain(b, e);
 }
 
 const char* find_break(const char* b, const char* e) {
-#ifdef OV_HAVE_SSE2_PATH
-    if (g_sse2) return find_break_sse2(b, e);
+#ifdef OV_HAVE_VECTOR_PATHS
+    if (g_isa == Isa::avx2) return find_break_avx2(b, e);
+    if (g_isa == Isa::sse2) return find_break_sse2(b, e);
 #endif
     return find_break_plain(b, e);
 }
 
 const char* find_zero(const char* b, const char* e) {
-#ifdef OV_HAVE_SSE2_PATH
-    if (g_sse2) return find_zero_sse2(b, e);
+#ifdef OV_HAVE_VECTOR_PATHS
+    if (g_isa == Isa::avx2) return find_zero_avx2(b, e);
+    if (g_isa == Isa::sse2) return find_zero_sse2(b, e);
 #endif
-    const void* z = std::memchr(b, 0, static_cast<std::size_t>(e - b));
-    return z ? static_cast<const char*>(z) : e;
+    return find_zero_plain(b, e);
 }
 
 const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m) {
-#ifdef OV_HAVE_SSE2_PATH
-    if (g_sse2) return find_bytes_sse2(b, e, needle, m);
+    if (m == 0 || static_cast<std::size_t>(e - b) < m) return nullptr;
+#ifdef OV_HAVE_VECTOR_PATHS
+    if (g_isa != Isa::plain) {
+        MatchPlan plan;
+        plan.needle = needle;
+        plan.size = m;
+        plan.second_offset = m - 1;
+        plan.first.values[0] = static_cast<unsigned char>(needle[0]);
+        plan.second.values[0] = static_cast<unsigned char>(needle[m - 1]);
+        return pick_kernel<false>(g_isa, 0, 0)(b, e, plan);
+    }
 #endif
     return find_bytes_plain(b, e, needle, m);
 }
@@ -176,6 +382,7 @@ namespace {
 // The system's upper-casing of every single byte. Under a single-byte code page each byte
 // is a character on its own, so this table upper-cases any text exactly as the system does.
 std::array<char, 256> upper_table() {
+    if (g_upper_override) return *g_upper_override;
     std::array<char, 256> table{};
     for (int c = 1; c < 256; ++c) {
         char ch = static_cast<char>(c);
@@ -193,15 +400,115 @@ bool maps_ascii_plainly(const std::array<char, 256>& table) {
     return true;
 }
 
-void upper_with_table(char* p, std::size_t n, const std::array<char, 256>& table, bool ascii_plain) {
-#ifdef OV_HAVE_SSE2_PATH
-    if (g_sse2 && ascii_plain) {
+void upper_with_table(char* p, std::size_t n, const std::array<char, 256>& table) {
+#ifdef OV_HAVE_VECTOR_PATHS
+    if (g_isa != Isa::plain && maps_ascii_plainly(table)) {
         upper_ascii_sse2(p, n, table);
         return;
     }
 #endif
-    (void)ascii_plain;
     for (std::size_t i = 0; i < n; ++i) p[i] = table[static_cast<unsigned char>(p[i])];
+}
+
+// How often a byte stands in ordinary text, roughly (English words, ASCII punctuation): the
+// filter looks at the needle's rarest bytes, so that common letters make few candidates.
+int frequency(unsigned char c) {
+    static const char by_rank[] = "etaoinshrdlcumwfgypbvkjxqz";
+    if (c == ' ') return 1000;
+    if (c >= 'a' && c <= 'z') return 400 - 10 * static_cast<int>(std::strchr(by_rank, c) - by_rank);
+    if (c >= 'A' && c <= 'Z') return 60 - 2 * static_cast<int>(std::strchr(by_rank, c + 32) - by_rank);
+    if (c >= '0' && c <= '9') return 40;
+    if (c == ',' || c == '.' || c == '\t') return 60;
+    if (c == '-' || c == '\'' || c == '"' || c == '(' || c == ')' || c == ':' || c == ';') return 15;
+    if (c < 0x20) return 1;
+    if (c < 0x80) return 5;
+    return 10;
+}
+
+// The text bytes the filter accepts for each needle byte: those the table upper-cases to
+// it, with how common they are together.
+struct Classes {
+    int count[256] = {};
+    int weight[256] = {};
+    unsigned char members[256][3] = {};
+};
+
+void classify(const std::array<char, 256>* table, Classes& out) {
+    for (int c = 1; c < 256; ++c) {
+        const auto up = static_cast<unsigned char>(table ? (*table)[static_cast<std::size_t>(c)] : c);
+        if (out.count[up] < 3) out.members[up][out.count[up]] = static_cast<unsigned char>(c);
+        ++out.count[up];
+        out.weight[up] += frequency(static_cast<unsigned char>(c));
+    }
+}
+
+// False when too many bytes become this one for the filter to test them.
+bool class_of(const Classes& all, unsigned char target, ByteClass& out) {
+    const int count = all.count[target];
+    const unsigned char* members = all.members[target];
+    if (count == 0 || count > 3) return false;
+    out = ByteClass{};
+    if (count == 1) {
+        out.kind = 0;
+        out.values[0] = members[0];
+    } else if (count == 2 && (members[0] | 0x20) == members[1] && !(members[0] & 0x20)) {
+        out.kind = 1;
+        out.fold = 0x20;
+        out.values[0] = members[1];
+    } else {
+        out.kind = 3;
+        for (int i = 0; i < 3; ++i) out.values[i] = members[i < count ? i : 0];
+    }
+    return true;
+}
+
+// The two offsets of the needle whose classes are rarest. False when no offset can be
+// filtered (a table that upper-cases too many bytes to one).
+bool plan_match(const std::string& needle, const std::array<char, 256>* table, MatchPlan& plan) {
+    plan.needle = needle.data();
+    plan.size = needle.size();
+    plan.upper = table ? table->data() : nullptr;
+    Classes all;
+    classify(table, all);
+    struct Choice {
+        std::size_t offset;
+        int weight;
+        ByteClass cls;
+    };
+    Choice best[2] = {{0, -1, {}}, {0, -1, {}}};
+    for (std::size_t j = 0; j < needle.size(); ++j) {
+        const auto target = static_cast<unsigned char>(needle[j]);
+        ByteClass cls;
+        if (!class_of(all, target, cls)) continue;
+        Choice c{j, all.weight[target], cls};
+        if (best[0].weight < 0 || c.weight < best[0].weight) {
+            best[1] = best[0];
+            best[0] = c;
+        } else if (best[1].weight < 0 || c.weight < best[1].weight) {
+            best[1] = c;
+        }
+    }
+    if (best[0].weight < 0) return false;
+    if (best[1].weight < 0) best[1] = best[0];
+    // The lower offset first: both loads then move through the text together.
+    if (best[1].offset < best[0].offset) std::swap(best[0], best[1]);
+    plan.first_offset = best[0].offset;
+    plan.first = best[0].cls;
+    plan.second_offset = best[1].offset;
+    plan.second = best[1].cls;
+    plan.find = table ? pick_kernel<true>(g_isa, plan.first.kind, plan.second.kind)
+                      : pick_kernel<false>(g_isa, plan.first.kind, plan.second.kind);
+    return true;
+}
+
+// The filter sees line breaks as the text has them only when the table keeps CR and LF
+// and makes no other byte one.
+bool keeps_breaks(const std::array<char, 256>& table) {
+    for (int c = 1; c < 256; ++c) {
+        char up = table[static_cast<std::size_t>(c)];
+        if ((c == '\r' || c == '\n') != is_break(up) || (is_break(up) && up != static_cast<char>(c))) return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -217,45 +524,76 @@ std::size_t MemorySource::read(char* buffer, std::size_t size) {
 std::size_t FileSource::read(char* buffer, std::size_t size) { return file_.read(buffer, size); }
 
 LineFinder::LineFinder(TextSource& source, std::string_view needle, bool case_sensitive, std::size_t window)
-    : source_(source), case_sensitive_(case_sensitive) {
-    buffer_.resize(std::max<std::size_t>(window, 1));
+    : source_(source), window_(std::max<std::size_t>(window, 1)) {
     needle_.assign(needle.substr(0, needle.find('\0')));
-    if (!case_sensitive_) {
-        if (sys::ansi_single_byte()) {
-            upper_ = detail::upper_table();
-            ascii_plain_ = detail::maps_ascii_plainly(upper_);
-            upper_case(needle_.data(), needle_.size());
-        } else {
-            line_by_line_ = true;
-            if (!needle_.empty()) sys::upper_ansi(needle_.data(), needle_.size());
-        }
+    double_byte_ = ansi::double_byte();
+    if (case_sensitive) {
+        mode_ = Mode::exact;
+    } else if (sys::ansi_single_byte()) {
+        upper_ = detail::upper_table();
+        for (char& ch : needle_) ch = upper_[static_cast<unsigned char>(ch)];
+        // A table that makes or moves line breaks changes the lines themselves: the text is
+        // then upper-cased as it is read.
+        upper_text_ = !detail::keeps_breaks(upper_);
+        mode_ = upper_text_ ? Mode::upper_window : Mode::folded;
+    } else {
+        mode_ = Mode::line_by_line;
+        if (!needle_.empty()) sys::upper_ansi(needle_.data(), needle_.size());
     }
-    impossible_ = needle_.empty() || needle_.find_first_of("\r\n") != std::string::npos;
+    if (needle_.empty() || needle_.find_first_of("\r\n") != std::string::npos) mode_ = Mode::count_only;
+    if (mode_ == Mode::exact || mode_ == Mode::upper_window) {
+        detail::plan_match(needle_, nullptr, plan_);
+    } else if (mode_ == Mode::folded && !detail::plan_match(needle_, &upper_, plan_)) {
+        mode_ = Mode::upper_window;
+        upper_text_ = true;
+        detail::plan_match(needle_, nullptr, plan_);
+    }
+    scratch_.resize(needle_.size());
+    // A match may start in one window and end in the next: up to size - 1 bytes are carried,
+    // and one more for a CR whose LF has not been read yet.
+    const std::size_t carried = mode_ == Mode::line_by_line || mode_ == Mode::count_only ? 1 : needle_.size();
+    buffer_.resize(window_ + carried + 1);
 }
-
-void LineFinder::upper_case(char* p, std::size_t n) const { detail::upper_with_table(p, n, upper_, ascii_plain_); }
 
 bool LineFinder::confirmed(const char* at) const {
     const int m = static_cast<int>(needle_.size());
     return sys::user_equal(at, m, needle_.data(), m);
 }
 
-// Moves the partial line to the front and reads more. The window then holds complete lines
-// up to cut_ (all of it at the end of the text); false when nothing is left at all.
-bool LineFinder::refill() {
-    breaks_ += detail::count_breaks(buffer_.data() + counted_, buffer_.data() + cut_);
+// Whether the byte at `at` starts a character. A byte that is no lead byte ends its
+// character, so only the run of lead bytes just before `at` matters: they pair up from the
+// run's start. Questions come in increasing order, so no byte is looked at twice.
+bool LineFinder::char_start(std::size_t at) {
+    const char* base = buffer_.data();
+    std::size_t k = at;
+    while (k > sync_pos_ && sys::is_lead_byte(static_cast<unsigned char>(base[k - 1]))) --k;
+    // Past a byte that is no lead byte, or else from the last known position.
+    const bool even = (at - k) % 2 == 0;
+    const bool start = k > sync_pos_ || sync_start_ ? even : !even;
+    sync_pos_ = at;
+    sync_start_ = start;
+    return start;
+}
+
+// Closes the window (its breaks are counted), carries what the next one needs to its front
+// and reads more. False once the text is done.
+bool LineFinder::advance() {
+    if (done_) return false;
+    char* base = buffer_.data();
+    breaks_ += detail::count_breaks(base + counted_, base + limit_);
     if (at_end_) {
-        counted_ = pos_ = cut_;
+        done_ = true;
         return false;
     }
-    std::memmove(buffer_.data(), buffer_.data() + cut_, filled_ - cut_);
-    filled_ -= cut_;
-    cut_ = pos_ = counted_ = char_cursor_ = 0;
+    const bool start = double_byte_ && mode_ != Mode::line_by_line ? char_start(limit_) : true;
+    std::memmove(base, base + limit_, filled_ - limit_);
+    filled_ -= limit_;
+    limit_ = pos_ = counted_ = sync_pos_ = 0;
+    sync_start_ = start;
+    const std::size_t tail = mode_ == Mode::line_by_line || mode_ == Mode::count_only ? 0 : needle_.size() - 1;
     do {
-        // A line longer than the window makes it grow.
-        if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-        char* fresh = buffer_.data() + filled_;
-        std::size_t got = source_.read(fresh, buffer_.size() - filled_);
+        char* fresh = base + filled_;
+        std::size_t got = source_.read(fresh, std::min(window_, buffer_.size() - filled_));
         if (got == 0) {
             at_end_ = true;
         } else if (const char* zero = detail::find_zero(fresh, fresh + got); zero != fresh + got) {
@@ -263,105 +601,122 @@ bool LineFinder::refill() {
             at_end_ = true;
         }
         if (got) {
-            if (!case_sensitive_ && !line_by_line_) upper_case(fresh, got);
+            if (upper_text_) detail::upper_with_table(fresh, got, upper_);
             last_byte_ = fresh[got - 1];
         }
         filled_ += got;
         if (at_end_) {
-            cut_ = filled_;
+            limit_ = filled_;
         } else {
-            // After the last complete break: a CR at the very end may yet get its LF.
-            std::size_t i = filled_;
-            if (i > 0 && buffer_[i - 1] == '\r') --i;
-            while (i > 0 && buffer_[i - 1] != '\r' && buffer_[i - 1] != '\n') --i;
-            cut_ = i;
+            limit_ = filled_ > tail ? filled_ - tail : 0;
+            // Never between a CR and its LF, nor after a CR whose next byte is unknown.
+            if (limit_ > 0 && base[limit_ - 1] == '\r' && (limit_ == filled_ || base[limit_] == '\n')) --limit_;
         }
-    } while (cut_ == 0 && !at_end_);
-    return filled_ > 0;
+    } while (limit_ == 0 && !at_end_);
+    return true;
 }
 
 std::uint64_t LineFinder::next() {
-    if (impossible_) {
-        // Nothing can match, but the lines are still counted.
-        while (refill()) {
-        }
-        return 0;
-    }
     for (;;) {
-        if (std::uint64_t line = line_by_line_ ? next_line_by_line() : next_in_window()) return line;
-        if (!refill()) return 0;
+        std::uint64_t line = 0;
+        switch (mode_) {
+        case Mode::count_only:
+            pos_ = limit_;
+            break;
+        case Mode::line_by_line:
+            line = next_line_by_line();
+            break;
+        default:
+            line = next_in_window();
+        }
+        if (line) return line;
+        if (!advance()) return 0;
     }
 }
 
 std::uint64_t LineFinder::next_in_window() {
     const char* base = buffer_.data();
-    const char* end = base + cut_;
     const std::size_t m = needle_.size();
-    while (pos_ < cut_) {
-        const char* hit = detail::find_bytes(base + pos_, end, needle_.data(), m);
-        if (!hit) break;
+    // Matches may start up to limit_ and end up to m - 1 bytes after it.
+    const char* end = base + std::min(limit_ + m - 1, filled_);
+    while (pos_ < limit_) {
+        if (skip_line_) {
+            const char* br = detail::find_break(base + pos_, base + limit_);
+            pos_ = static_cast<std::size_t>(br - base);
+            if (pos_ == limit_) break;
+            skip_line_ = false;
+        }
+        const char* hit = plan_.find(base + pos_, end, plan_);
+        if (!hit || hit >= base + limit_) {
+            pos_ = limit_;
+            break;
+        }
         const auto at = static_cast<std::size_t>(hit - base);
-        if (at > counted_) {
-            std::uint64_t more = detail::count_breaks(base + counted_, hit);
-            if (more) {
-                breaks_ += more;
-                // Another line: its characters are stepped from its start.
-                std::size_t s = at;
-                while (s > counted_ && base[s - 1] != '\r' && base[s - 1] != '\n') --s;
-                char_cursor_ = s;
-            }
-            counted_ = at;
+        breaks_ += detail::count_breaks(base + counted_, hit);
+        counted_ = at;
+        if (double_byte_ && !char_start(at)) {
+            pos_ = at + 1;
+            continue;
         }
-        if (ansi::double_byte()) {
-            while (char_cursor_ < at) char_cursor_ = static_cast<std::size_t>(ansi::next(base + char_cursor_, end) - base);
-            if (char_cursor_ != at) {  // the second byte of a double-byte character
-                pos_ = at + 1;
-                continue;
-            }
+        const char* compared = hit;
+        if (mode_ == Mode::folded) {
+            for (std::size_t j = 0; j < m; ++j) scratch_[j] = upper_[static_cast<unsigned char>(hit[j])];
+            compared = scratch_.data();
         }
-        if (!confirmed(hit)) {
+        if (!confirmed(compared)) {
             pos_ = at + 1;
             continue;
         }
         // The rest of this line needs no search.
-        pos_ = static_cast<std::size_t>(detail::find_break(hit + m, end) - base);
+        pos_ = at + m;
+        skip_line_ = true;
         return breaks_ + 1;
     }
-    pos_ = cut_;
     return 0;
 }
 
 std::uint64_t LineFinder::next_line_by_line() {
     const char* base = buffer_.data();
-    const char* end = base + cut_;
-    const std::size_t m = needle_.size();
-    while (pos_ < cut_) {
+    // The last line, when the text ends without a break, may wait in line_ alone.
+    while (pos_ < limit_ || (at_end_ && !line_.empty())) {
         const char* lb = base + pos_;
-        const char* le = detail::find_break(lb, end);
+        const char* le = detail::find_break(lb, base + limit_);
+        line_.append(lb, le);
+        const bool broken = le < base + limit_;
+        if (broken) {
+            pos_ = static_cast<std::size_t>(le - base) + ((le[0] == '\r' && le + 1 < base + limit_ && le[1] == '\n') ? 2 : 1);
+        } else {
+            pos_ = limit_;
+            if (!at_end_) {
+                counted_ = pos_;
+                break;
+            }
+        }
+        counted_ = pos_;
         const std::uint64_t number = breaks_ + 1;
-        // Past the break: a CR LF pair is one.
-        std::size_t after = static_cast<std::size_t>(le - base);
-        if (le < end) {
-            after += (le[0] == '\r' && le + 1 < end && le[1] == '\n') ? 2 : 1;
-            ++breaks_;
-        }
-        pos_ = counted_ = after;
-
-        if (static_cast<std::size_t>(le - lb) < m) continue;
-        line_.assign(lb, le);
-        sys::upper_ansi(line_.data(), line_.size());
-        const char* lbeg = line_.data();
-        const char* lend = lbeg + line_.size();
-        const char* cursor = lbeg;
-        for (const char* from = lbeg; from < lend;) {
-            const char* hit = detail::find_bytes(from, lend, needle_.data(), m);
-            if (!hit) break;
-            while (cursor < hit) cursor = ansi::next(cursor, lend);
-            if (cursor == hit && confirmed(hit)) return number;
-            from = hit + 1;
-        }
+        if (broken) ++breaks_;
+        const bool found = line_holds_needle();
+        line_.clear();
+        if (found) return number;
     }
     return 0;
+}
+
+bool LineFinder::line_holds_needle() {
+    const std::size_t m = needle_.size();
+    if (line_.size() < m) return false;
+    sys::upper_ansi(line_.data(), line_.size());
+    const char* lbeg = line_.data();
+    const char* lend = lbeg + line_.size();
+    const char* cursor = lbeg;
+    for (const char* from = lbeg; from < lend;) {
+        const char* hit = detail::find_bytes(from, lend, needle_.data(), m);
+        if (!hit) break;
+        while (cursor < hit) cursor = ansi::next(cursor, lend);
+        if (cursor == hit && confirmed(hit)) return true;
+        from = hit + 1;
+    }
+    return false;
 }
 
 std::uint64_t LineFinder::line_count() const {

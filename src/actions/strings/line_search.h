@@ -8,10 +8,14 @@
 // by the system's ANSI upper-casing.
 //
 // The text arrives in pieces (a file is read a window at a time, never whole) and each
-// window of complete lines is searched as one: line breaks are counted only up to a match,
-// and the locale is asked only where the bytes already match. Under a single-byte code page
-// the upper-casing is a byte table taken from the system once per search and applied to
-// each window; under a multi-byte one each line is upper-cased on its own.
+// window is searched as it comes: only the few bytes a match could still need are carried
+// into the next one, so a line may span any number of windows. Line breaks are counted only
+// up to a match, and the locale is asked only where the bytes already match. Candidates are
+// found a vector at a time by the two needle bytes least likely to occur in a text; under a
+// single-byte code page the upper-casing is a byte table taken from the system once per
+// search, folded into that filter (a text byte is tested against every byte that upper-cases
+// to the needle's), so only candidates are upper-cased. Under a multi-byte code page each
+// line is upper-cased by the system on its own.
 #pragma once
 
 #include <array>
@@ -53,6 +57,30 @@ private:
     sys::FileReader& file_;
 };
 
+namespace detail {
+struct MatchPlan;
+using MatchFn = const char* (*)(const char* b, const char* e, const MatchPlan& plan);
+
+// Bytes that may stand at one offset of a match: up to three values (a value repeated when
+// fewer), or one value that the text byte must equal once ORed with fold.
+struct ByteClass {
+    int kind = 0;  // 0: one value, 1: one value after the fold, 3: any of three values
+    unsigned char fold = 0;
+    unsigned char values[3] = {};
+};
+
+// How to find the next match of a needle: a filter on two offsets of it, then a check of
+// every byte (as they stand, or through the upper-casing table).
+struct MatchPlan {
+    const char* needle = nullptr;
+    std::size_t size = 0;
+    const char* upper = nullptr;  // the upper-casing table, or null for an exact match
+    std::size_t first_offset = 0, second_offset = 0;
+    ByteClass first, second;
+    MatchFn find = nullptr;
+};
+}  // namespace detail
+
 class LineFinder {
 public:
     // The source must outlive the finder. window: bytes read at a time (tests use tiny ones).
@@ -64,31 +92,45 @@ public:
     std::uint64_t line_count() const;
 
 private:
-    bool refill();
+    enum class Mode {
+        exact,         // byte for byte
+        folded,        // through the upper-casing table, inside the filter
+        upper_window,  // the window upper-cased with the table as it is read
+        line_by_line,  // each line upper-cased by the system (multi-byte code pages)
+        count_only,    // no line can hold the needle (empty, or with a line break)
+    };
+    bool advance();
     std::uint64_t next_in_window();
     std::uint64_t next_line_by_line();
+    bool line_holds_needle();
+    bool char_start(std::size_t at);
     bool confirmed(const char* at) const;
-    void upper_case(char* p, std::size_t n) const;
 
     TextSource& source_;
-    std::string needle_;       // upper-cased when the search ignores case
-    bool case_sensitive_;
-    bool line_by_line_ = false;
-    bool impossible_ = false;  // the needle holds a line break: no line can contain it
+    std::string needle_;  // upper-cased when the search ignores case
+    Mode mode_ = Mode::exact;
+    bool double_byte_ = false;
+    bool upper_text_ = false;  // the text is upper-cased as it is read
     std::array<char, 256> upper_{};  // the upper-casing table (single-byte code pages)
-    bool ascii_plain_ = false;       // ...which maps ASCII as a-z to A-Z and nothing else
+    detail::MatchPlan plan_;
+    std::string scratch_;  // a candidate's bytes, upper-cased, for the locale's comparison
 
-    std::string buffer_;       // the window: complete lines up to cut_, then a partial one
+    std::string buffer_;  // bytes carried from the window before, then the fresh ones
+    std::size_t window_;  // bytes read at a time
     std::size_t filled_ = 0;
-    std::size_t cut_ = 0;
-    bool at_end_ = false;      // the source is exhausted (or met a zero byte)
-    char last_byte_ = '\n';    // the text's last byte so far ('\n' while there is none)
+    std::size_t limit_ = 0;  // matches starting before it, and breaks before it, belong here
+    bool at_end_ = false;    // the source is exhausted (or met a zero byte)
+    bool done_ = false;
+    char last_byte_ = '\n';  // the text's last byte so far ('\n' while there is none)
 
-    std::uint64_t breaks_ = 0;     // line breaks before counted_, from the text's start
-    std::size_t pos_ = 0;          // where the search goes on, in the window
-    std::size_t counted_ = 0;      // breaks are counted up to here, in the window
-    std::size_t char_cursor_ = 0;  // a character start in the line being searched
-    std::string line_;             // one upper-cased line (line-by-line search)
+    std::uint64_t breaks_ = 0;  // line breaks before counted_, from the text's start
+    std::size_t pos_ = 0;       // where the search goes on, in the window
+    std::size_t counted_ = 0;   // breaks are counted up to here, in the window
+    bool skip_line_ = false;    // the line at pos_ already matched
+    // A position known to start a character or not, at or before every later question.
+    std::size_t sync_pos_ = 0;
+    bool sync_start_ = true;
+    std::string line_;  // the line so far (line-by-line search)
 };
 
 // Byte-level helpers, exposed for tests and benchmarks.
@@ -102,6 +144,17 @@ const char* find_break(const char* b, const char* e);
 const char* find_zero(const char* b, const char* e);
 // The first occurrence of needle (m >= 1 bytes) in [b, e), or null.
 const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m);
+
+// The vector instructions the helpers use: the best this processor has, unless a test asks
+// for fewer (each level gives the same answers).
+enum class Isa { plain, sse2, avx2 };
+Isa best_isa();
+Isa isa();
+void use_isa(Isa level);  // capped at best_isa()
+
+// Tests: under a single-byte code page, upper-case with this table instead of the system's
+// (null: the system's again), to try tables the test machine's code page does not have.
+void use_upper_table(const std::array<char, 256>* table);
 }  // namespace detail
 
 }  // namespace ov::strings

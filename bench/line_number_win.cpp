@@ -1,0 +1,82 @@
+// Time of ovLineNumber inside one process: the module loaded by a minimal host that keeps no
+// copy of the result, so the figures are the search's own, without any Wine start.
+//   line_number_win PLUGIN FILE NEEDLE FLAG [RUNS]
+// Runs the action RUNS times (default 9) on FILE and prints the line it found, then the
+// fastest and the median time of one call.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#define NBCALL __attribute__((regparm(3), stdcall))
+
+namespace {
+
+std::string g_result, g_last_error;
+
+NBCALL void cb_add_action(std::int32_t, const char*, const char*, std::int32_t, std::int32_t, const std::uint8_t*) {}
+NBCALL void cb_get_var(const char*, char** value) { *value = nullptr; }
+NBCALL void cb_set_var(const char* name, const char* value) {
+    (std::strcmp(name, "LastError") == 0 ? g_last_error : g_result) = value;
+}
+NBCALL void cb_play_script(const char*) {}
+
+using InitFn = void(NBCALL*)(void*, char**, char**, char**);
+using RegisterFn = void(NBCALL*)(void*, void*, void*, void*);
+using RegisterOneFn = void(NBCALL*)(void*);
+using ExecFn = std::int32_t(NBCALL*)(std::int32_t, const char* const*);
+
+constexpr std::int32_t kLineNumber = 22;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: line_number_win PLUGIN FILE NEEDLE FLAG [RUNS]\n");
+        return 2;
+    }
+    const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 9;
+    HMODULE m = LoadLibraryA(argv[1]);
+    if (!m) {
+        std::fprintf(stderr, "cannot load %s\n", argv[1]);
+        return 2;
+    }
+    auto proc = [m](const char* name) { return reinterpret_cast<void*>(GetProcAddress(m, name)); };
+    auto init = reinterpret_cast<InitFn>(proc("nbInitPlugIn"));
+    auto reg = reinterpret_cast<RegisterFn>(proc("nbRegisterPlugIn"));
+    auto reg_script = reinterpret_cast<RegisterOneFn>(proc("nbRegisterScriptProcessor"));
+    auto exec = reinterpret_cast<ExecFn>(proc("nbExecAction"));
+    if (!init || !reg || !reg_script || !exec) {
+        std::fprintf(stderr, "%s is no plug-in\n", argv[1]);
+        return 2;
+    }
+    char *t = nullptr, *p = nullptr, *h = nullptr;
+    init(nullptr, &t, &p, &h);
+    reg(reinterpret_cast<void*>(&cb_add_action), nullptr, reinterpret_cast<void*>(&cb_get_var),
+        reinterpret_cast<void*>(&cb_set_var));
+    reg_script(reinterpret_cast<void*>(&cb_play_script));
+
+    const char* params[] = {argv[2], argv[3], argv[4], "R"};
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    std::vector<double> ms;
+    std::int32_t flag = 0;
+    for (int i = 0; i < runs; ++i) {
+        g_result.clear();
+        LARGE_INTEGER t0, t1;
+        QueryPerformanceCounter(&t0);
+        flag = exec(kLineNumber, params);
+        QueryPerformanceCounter(&t1);
+        ms.push_back(1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart));
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("ovLineNumber -> %d, line %s%s%s\n", flag, g_result.c_str(), g_last_error.empty() ? "" : ", ",
+                g_last_error.c_str());
+    std::printf("one call: fastest %.1f ms, median %.1f ms (%d runs)\n", ms.front(), ms[ms.size() / 2], runs);
+    return flag ? 0 : 1;
+}
