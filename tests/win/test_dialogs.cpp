@@ -371,6 +371,39 @@ TEST_F(ColourDialog, ABlankCustomColoursNameNeitherReadsNorWrites) {
     EXPECT_TRUE(m_.host().events_of(nbhost::Event::GetVar).empty());
 }
 
+struct ChooseColourTag {};
+
+TEST_F(ColourDialog, ADialogThatCannotBeShownEndsAsCancel) {
+    ovtest::Recorder<ChooseColourTag, BOOL(CHOOSECOLORA*)> choose(m_.host().module(), "comdlg32.dll", "ChooseColorA");
+    ASSERT_TRUE(choose.ok());
+    struct Seen {
+        DWORD flags = 0;
+        COLORREF colour = 0;
+        HWND owner = nullptr;
+        COLORREF custom[16] = {};
+    } seen;
+    choose.answers([&](CHOOSECOLORA* cc) {
+        seen.flags = cc->Flags;
+        seen.colour = cc->rgbResult;
+        seen.owner = cc->hwndOwner;
+        std::memcpy(seen.custom, cc->lpCustColors, sizeof seen.custom);
+        EXPECT_FALSE(IsWindowEnabled(workform_));
+        return FALSE;
+    });
+    m_.host().set("K1", "ABCDEF");
+    m_.host().set("K2", "xyz");
+    EXPECT_EQ(m_.run("ovColorDialog", {"1,2,3", "cdSolidColor", "K", "C"}), 1);
+    EXPECT_EQ(m_.writes(), (Writes{{"C", "False"}}));
+    expect_host_restored();
+    ASSERT_EQ(choose.count(), 1u);
+    EXPECT_EQ(seen.flags & ~static_cast<DWORD>(CC_ENABLEHOOK), static_cast<DWORD>(CC_RGBINIT | CC_SOLIDCOLOR));
+    EXPECT_EQ(seen.colour, RGB(1, 2, 3));
+    EXPECT_EQ(seen.owner, workform_);
+    EXPECT_EQ(seen.custom[0], 0xFFFFFFFFu);
+    EXPECT_EQ(seen.custom[1], 0xABCDEFu);
+    EXPECT_EQ(seen.custom[2], 0xFFFFFFFFu) << "a slot whose text is no hexadecimal number stays unset";
+}
+
 // --- folder dialog -----------------------------------------------------------------------
 
 using FolderDialog = Dialogs;
@@ -503,6 +536,16 @@ TEST_F(FolderDialog, OptionWordsAndWhatTheBrowserIsGiven) {
     }
 }
 
+TEST_F(FolderDialog, ABrowserThatShowsNothingEndsAsCancel) {
+    ovtest::Recorder<BrowseTag, PIDLIST_ABSOLUTE(BROWSEINFOA*)> browse(m_.host().module(), "shell32.dll",
+                                                                       "SHBrowseForFolderA", nullptr);
+    ASSERT_TRUE(browse.ok());
+    EXPECT_EQ(m_.run("ovFolderDialog", {"t", "", "", "D"}), 1);
+    EXPECT_EQ(browse.count(), 1u);
+    EXPECT_EQ(m_.writes(), (Writes{{"D", "False"}}));
+    expect_host_restored();
+}
+
 // --- file dialogs ------------------------------------------------------------------------
 
 using FileDialogs = Dialogs;
@@ -558,17 +601,28 @@ TEST_F(FileDialogs, OpenShowsItsSettingsAndReturnsTheChosenFile) {
 
 TEST_F(FileDialogs, FilterIndexAndCancel) {
     struct Row {
+        const char* action;
         const char* index;
         int selected;
-    } rows[] = {{"abc", 0}, {"", 0}, {"1", 0}, {"3", 2}, {" 2", 1}, {"$2", 1}};
+    } rows[] = {
+        {"ovOpenFileDialog", "abc", 0}, {"ovOpenFileDialog", "", 0},    {"ovOpenFileDialog", "1", 0},
+        {"ovOpenFileDialog", "3", 2},   {"ovOpenFileDialog", " 2", 1},  {"ovOpenFileDialog", "$2", 1},
+        {"ovSaveFileDialog", "abc", 0}, {"ovSaveFileDialog", "2", 1},   {"ovOpenImageDialog", "x3", 2},
+        {"ovSaveImageDialog", "3", 2},
+    };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.index);
-        std::int32_t r = run("ovOpenFileDialog", {"", "", "A|*.a|B|*.b|C|*.c", row.index, "", "", "", "O"}, [&](HWND d) {
-            EXPECT_EQ(ovtest::combo_selection(GetDlgItem(d, kFileTypes)), row.selected);
-            ovtest::post_cancel(d);
-        });
+        SCOPED_TRACE(std::string(row.action) + " " + row.index);
+        m_.host().set("O0", "untouched");
+        std::int32_t r = run(row.action, {"", "", "A|*.a|B|*.b|C|*.c", row.index, "", "", "ofAllowMultiSelect", "O"},
+                             [&](HWND d) {
+                                 EXPECT_EQ(ovtest::combo_entries(GetDlgItem(d, kFileTypes)),
+                                           (std::vector<std::string>{"A", "B", "C"}));
+                                 EXPECT_EQ(ovtest::combo_selection(GetDlgItem(d, kFileTypes)), row.selected);
+                                 ovtest::post_cancel(d);
+                             });
         EXPECT_EQ(r, 1);
         EXPECT_EQ(writes(), (Writes{{"O", "False"}}));
+        EXPECT_EQ(m_.var("O0"), "untouched");
     }
 }
 
