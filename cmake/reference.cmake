@@ -28,6 +28,11 @@ if(TARGET test_reference)
   add_dependencies(test_reference reference fx_host fixture_help)
 endif()
 
+# The agreement checks themselves, on small hand-made catalogues and entries.
+if(WIN32)
+  add_test(NAME reference_check COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/docs/test_reference_check.py)
+endif()
+
 # The HTML page as a reader's browser shows it: headless Chromium loads it, every link must
 # reach an anchor of the page, and a screenshot must show the index and an entry drawn.
 if(WIN32)

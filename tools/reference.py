@@ -25,6 +25,8 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
       given file NAME = content   a file in the example's folder
       given subroutines = a\\r\\nb  the host's list of subroutines
       given windows               the publication's windows exist
+      given foreground            ... and its main window is in front
+      given process waiter.exe    a harmless program runs under that name; "ended": it has ended
       > ovLeftStr "Hello" "2" "Result"      a host script line
       Result = He                 a variable write, in order (every write is listed)
       Result ~ ^He$               a write whose value matches an ECMAScript expression
@@ -175,7 +177,7 @@ def para(lines):
 EXAMPLE_LINE = re.compile(
     r"^(?:(?P<given>given\s+.*)|>\s*(?P<run>.+)|(?P<script>script(?: matches)?:\s*.*)|answer\s+(?P<answer>-?\d+)"
     r"|(?P<file>(?:file|nofile)\s+.*)|not run:\s*(?P<notrun>.+)|dialog:\s*(?P<dialog>ok|cancel)|area:\s*(?P<area>.+)"
-    r"|called\s+(?P<called>\w+\(.*\))|(?P<any>\.\.\.)"
+    r"|called\s+(?P<called>\w+\(.*\))|(?P<any>\.\.\.)|(?P<ended>ended)"
     r"|(?P<var>[\w\[\]]+)\s+(?P<op>=|~)(?:\s(?P<value>.*))?$)$")
 
 
@@ -261,6 +263,10 @@ def example_view(ex):
                 given.append(f"{g.split()[1]} = the handle of a window (here the publication's)")
             elif g == "windows":
                 given.append("the publication's windows are open")
+            elif g.startswith("process "):
+                given.append(f"a program {g.split()[1]} is running")
+            elif g == "foreground":
+                given.append("the publication's window is in front")
             else:
                 given.append(g)
         elif m.group("dialog"):
@@ -279,6 +285,8 @@ def example_view(ex):
                 elif w == "escape":
                     said.append("presses Esc")
             writes.append("(the user " + " and ".join(said) + ")")
+        elif m.group("ended"):
+            writes.append("(the programs have ended)")
         elif m.group("called"):
             writes.append("system call: " + m.group("called"))
         elif m.group("any"):

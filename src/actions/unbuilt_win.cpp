@@ -3,13 +3,6 @@
 
 namespace ov {
 
-OV_NOT_BUILT(ovFontDialog)
-OV_NOT_BUILT(ovColorDialog)
-OV_NOT_BUILT(ovFolderDialog)
-OV_NOT_BUILT(ovOpenFileDialog)
-OV_NOT_BUILT(ovSaveFileDialog)
-OV_NOT_BUILT(ovOpenImageDialog)
-OV_NOT_BUILT(ovSaveImageDialog)
 OV_NOT_BUILT(ovShellAbout)
 OV_NOT_BUILT(ovLogOff)
 OV_NOT_BUILT(ovPowerOff)

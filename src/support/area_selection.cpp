@@ -7,10 +7,11 @@
 namespace ov {
 
 namespace {
-// Screen coordinates are far from the 32-bit limits, but a difference is taken in 64 bits so
-// that no input can overflow.
+// Screen coordinates are far from the 32-bit limits, but a difference is taken in 64 bits and
+// kept within them, so that no input can overflow or make a side negative.
 std::int32_t distance(std::int32_t from, std::int32_t to) {
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(to) - from);
+    const std::int64_t d = static_cast<std::int64_t>(to) - from;
+    return d > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(d);
 }
 }  // namespace
 

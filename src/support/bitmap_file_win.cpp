@@ -44,7 +44,7 @@ int display_bits_per_pixel() {
     return GetDeviceCaps(screen.get(), BITSPIXEL) * GetDeviceCaps(screen.get(), PLANES);
 }
 
-std::vector<std::uint8_t> bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel) {
+std::vector<std::uint8_t> bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel, HDC display) {
     BITMAP shape{};
     if (!GetObjectA(bitmap, sizeof shape, &shape)) throw_last_error();
     const int bits = supported_depth(bits_per_pixel);
@@ -59,9 +59,9 @@ std::vector<std::uint8_t> bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel) 
 
     std::vector<std::uint8_t> out(offset + image);
     if (height > 0) {
-        window_dc screen(nullptr);
-        if (!screen) throw_last_error();
-        if (GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(height), out.data() + offset,
+        window_dc screen(nullptr, display ? nullptr : GetDC(nullptr));
+        if (!display && !screen) throw_last_error();
+        if (GetDIBits(display ? display : screen.get(), bitmap, 0, static_cast<UINT>(height), out.data() + offset,
                       reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == 0)
             throw_last_error();
     }

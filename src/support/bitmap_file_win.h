@@ -30,7 +30,9 @@ int display_bits_per_pixel();
 // The complete file image of the bitmap, its pixels converted to `bits_per_pixel` (1, 4, 8,
 // 16, 24 or 32; another depth is written as 32). The bitmap must not be selected into a
 // device context. Throws ov::Failure with the system's message when the pixels cannot be read.
-std::vector<std::uint8_t> bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel);
+// `display` is a device context of the display to read the pixels through (one the caller
+// holds already saves taking the screen's); null takes the screen's for the call.
+std::vector<std::uint8_t> bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel, HDC display = nullptr);
 
 // Writes that image to `path`, creating or replacing the file. Throws ov::Failure
 // "Cannot create file "<full path>". <system message>" when the file cannot be created.

@@ -123,11 +123,13 @@ char* empty_block() {
     return block;
 }
 
-// Releases what an identity out-parameter holds after the call, as the host does
-// (GlobalFree); a pointer that is no block of the process heap, where GlobalAlloc's fixed
-// blocks live, is not the module's to free and is left alone.
-void release_block(char* block) {
-    if (block && HeapValidate(GetProcessHeap(), 0, block)) GlobalFree(block);
+// After the identity call: an out-parameter that still holds the module's own empty block is
+// released. A text the other module put there is its memory: it is read, never freed or
+// changed (a module may hand out a buffer it keeps and frees itself, at its unloading say).
+// The same address is not proof enough: a module that frees the block it replaces may be
+// given that very address for its own text, or may free it and leave the pointer.
+void release_if_mine(char* slot, char* mine) {
+    if (slot == mine && HeapValidate(GetProcessHeap(), 0, mine) && *mine == '\0') GlobalFree(mine);
 }
 
 }  // namespace
@@ -242,9 +244,9 @@ void TNbpFile::load() {
     name_ = foreign_text(title);
     author_ = foreign_text(publisher);
     hint_ = foreign_text(hint);
-    release_block(title);
-    release_block(publisher);
-    release_block(hint);
+    release_if_mine(title, mine[0]);
+    release_if_mine(publisher, mine[1]);
+    release_if_mine(hint, mine[2]);
 
     if (!is_effect_module(module)) {
         g_filling = &actions_;

@@ -1,6 +1,7 @@
 #include "support/shots_win.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +32,28 @@ bool CaptureWindowToFile(HWND window, const char* path) {
         BitBlt(canvas.get(), 0, 0, width, height, source.get(), 0, 0, SRCCOPY);
     }
     canvas.reset();
-    save_picture_file(path, picture.get(), display_bits_per_pixel());
+    // The window's context is the display's: its depth, and the pixels read through it.
+    const int bits = GetDeviceCaps(source.get(), BITSPIXEL) * GetDeviceCaps(source.get(), PLANES);
+    save_picture_file(path, picture.get(), bits, source.get());
     return true;
 }
 
-void save_picture_file(const char* path, HBITMAP bitmap, int bits_per_pixel) {
-    const std::vector<std::uint8_t> bytes = bitmap_file_bytes(bitmap, bits_per_pixel);
+namespace {
+// Fills a file this call has just created, and removes it again when it cannot be written
+// whole.
+void fill_new_file(unique_file& f, const char* name, const std::vector<std::uint8_t>& bytes) {
+    scope_exit remove([&] {
+        f.reset();
+        DeleteFileA(name);
+    });
+    sys::write_all(f.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!CloseHandle(f.release())) throw_last_error();
+    remove.release();
+}
+}  // namespace
+
+void save_picture_file(const char* path, HBITMAP bitmap, int bits_per_pixel, HDC display) {
+    const std::vector<std::uint8_t> bytes = bitmap_file_bytes(bitmap, bits_per_pixel, display);
 
     char full[MAX_PATH];
     char* name = nullptr;
@@ -55,19 +72,29 @@ void save_picture_file(const char* path, HBITMAP bitmap, int bits_per_pixel) {
         if (!existing) {
             const DWORD code = GetLastError();
             if (code != ERROR_FILE_NOT_FOUND) throw Failure(file_message(MsgCannotCreateFile, path, code));
+            // Nothing to keep: the file is made under its own name.
+            unique_file f(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (f) return fill_new_file(f, path, bytes);
+            if (GetLastError() != ERROR_FILE_EXISTS) throw_file_failure(MsgCannotCreateFile, path);
+            // Made by someone else meanwhile: replaced like any earlier file.
         }
     }
-    const std::string folder(full, name);
-    char temporary[MAX_PATH];
-    if (!GetTempFileNameA(folder.c_str(), "~ov", 0, temporary)) throw_file_failure(MsgCannotCreateFile, path);
-    scope_exit remove([&] { DeleteFileA(temporary); });
-    {
-        unique_file f(CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!f) throw_file_failure(MsgCannotCreateFile, path);
-        sys::write_all(f.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        if (!CloseHandle(f.release())) throw_last_error();
+    // An earlier file stays as it is until the new one is whole beside it under a temporary
+    // name: the folder, "~ov", this process and a count.
+    static unsigned counter = 0;
+    std::string temporary;
+    unique_file f;
+    for (int attempt = 0; !f; ++attempt) {
+        char tail[40];
+        std::snprintf(tail, sizeof tail, "~ov%lx-%x.tmp", GetCurrentProcessId(), ++counter);
+        temporary.assign(full, name);
+        temporary += tail;
+        f.reset(CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!f && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) throw_file_failure(MsgCannotCreateFile, path);
     }
-    if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) throw_file_failure(MsgCannotCreateFile, path);
+    fill_new_file(f, temporary.c_str(), bytes);
+    scope_exit remove([&] { DeleteFileA(temporary.c_str()); });
+    if (!MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) throw_file_failure(MsgCannotCreateFile, path);
     remove.release();
 }
 

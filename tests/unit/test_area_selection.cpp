@@ -319,6 +319,11 @@ TEST(AreaSelection, NegativeAndExtremeCoordinates) {
     t.MouseMove(AreaPoint{INT32_MAX, INT32_MIN});
     EXPECT_EQ(t.HintPoint, (AreaPoint{INT32_MAX, INT32_MIN}));
     EXPECT_EQ(t.HintText, "2147483647,-2147483648");
+    // Sides beyond 32 bits stay at the largest, never negative.
+    AreaSelection u = shown();
+    u.MouseDown(AreaButton::Left, false, AreaPoint{INT32_MIN, INT32_MAX});
+    u.MouseMove(AreaPoint{INT32_MAX, INT32_MIN});
+    EXPECT_EQ(u.Selection, (AreaRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}));
 }
 
 TEST(FormatNumbers, ReplacesOnlyTwoDecimalPlaceholders) {

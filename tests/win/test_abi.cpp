@@ -227,7 +227,7 @@ protected:
     u32 exec_action(std::int32_t number, const std::vector<std::string>& params, u32 pad = 0) {
         std::vector<const char*> ptrs;
         for (const auto& p : params) ptrs.push_back(p.c_str());
-        ptrs.push_back(nullptr);
+        ptrs.push_back(nbhost::Host::past_the_end());  // a read past the parameters faults
         // ECX carries nothing for this entry point: junk, as a Delphi caller may leave there.
         return call(exec(), static_cast<u32>(number), word(ptrs.data()), 0x0BADC0DEu, {}, pad);
     }

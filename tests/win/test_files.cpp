@@ -1,4 +1,5 @@
-// File and directory actions through the real exports, on real files the tests make.
+// File and directory actions through the real exports, on real files the tests make. The
+// shell operation test shows and activates a window of the host: OV_TEST_USES_DESKTOP
 #include <windows.h>
 #include <shellapi.h>
 

@@ -289,6 +289,55 @@ TEST_F(PublicationWindows, WindowsWhoseTitleDiffersAreNotFound) {
     }
 }
 
+struct ShowTag {};
+struct FindTag {};
+
+struct ShowRow {
+    const char* action;
+    std::vector<std::pair<const char*, int>> shows;  // the window's class (or none), the command
+};
+
+// What each action asks of the system, in order: the window of each class by the title, and
+// ShowWindow on what was found, found or not.
+TEST_F(PublicationWindows, EachActionShowsWhatItFindsInItsOrder) {
+    ovtest::Recorder<ShowTag, BOOL(HWND, int)> shows(m_.host().module(), "user32.dll", "ShowWindow");
+    ovtest::Recorder<FindTag, HWND(LPCSTR, LPCSTR)> finds(m_.host().module(), "user32.dll", "FindWindowA");
+    ASSERT_TRUE(shows.ok());
+    ASSERT_TRUE(finds.ok());
+    shows.answers([&](HWND w, int command) { return shows.original()(w, command); });
+    std::vector<std::pair<std::string, std::string>> looked_for;
+    finds.answers([&](LPCSTR cls, LPCSTR title) {
+        looked_for.emplace_back(cls ? cls : "(null)", title ? title : "(null)");
+        return finds.original()(cls, title);
+    });
+    const ShowRow rows[] = {
+        {"ovHidePublication", {{"TWorkform", SW_HIDE}, {"TApplication", SW_HIDE}}},
+        {"ovShowPublication", {{"TWorkform", SW_RESTORE}, {"TApplication", SW_RESTORE}}},
+        {"ovHideFromTaskbar", {{"TApplication", SW_HIDE}}},
+        {"ovShowOnTaskbar", {{"TApplication", SW_RESTORE}}},
+    };
+    for (bool present : {true, false}) {
+        // Without a window of that title nothing is found, and ShowWindow gets the null window.
+        SetWindowTextA(form_, present ? title_.c_str() : "Another caption");
+        SetWindowTextA(app_, present ? title_.c_str() : "Another caption");
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.action) + (present ? " present" : " absent"));
+            const std::size_t first_show = shows.count();
+            looked_for.clear();
+            run(row.action);
+            ASSERT_EQ(shows.count() - first_show, row.shows.size());
+            ASSERT_EQ(looked_for.size(), row.shows.size());
+            for (std::size_t i = 0; i < row.shows.size(); ++i) {
+                const auto [cls, command] = row.shows[i];
+                EXPECT_EQ(looked_for[i], (std::pair<std::string, std::string>{cls, title_}));
+                const HWND expected = !present ? nullptr : std::string(cls) == "TWorkform" ? form_ : app_;
+                EXPECT_EQ(std::get<0>(shows.call(first_show + i)), expected) << cls;
+                EXPECT_EQ(std::get<1>(shows.call(first_show + i)), command) << cls;
+            }
+        }
+    }
+}
+
 TEST_F(PublicationWindows, AnotherProgramsWindowsOfTheSameTitleAreLeftAlone) {
     // A second publication of the same title runs in another process, its windows created
     // last (on top): they are not this publication's.

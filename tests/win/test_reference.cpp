@@ -237,6 +237,50 @@ void act_on_area(HWND form, const std::string& steps) {
     }
 }
 
+// A harmless program running under a name of the example's: a copy of the command
+// interpreter waiting on a pipe that never sends. Ended at the latest with the example.
+class WaitingProgram {
+public:
+    WaitingProgram(const std::string& folder, const std::string& name) {
+        char system[MAX_PATH] = {};
+        GetSystemDirectoryA(system, MAX_PATH);
+        const std::string path = folder + "\\" + name;
+        if (!ovtest::exists(path) && !CopyFileA((std::string(system) + "\\cmd.exe").c_str(), path.c_str(), FALSE))
+            return;
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        if (!CreatePipe(&read_, &write_, &inherit, 0)) return;
+        SetHandleInformation(write_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = read_;
+        si.hStdOutput = si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        std::string command = "\"" + path + "\" /q /k";
+        if (CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                           folder.c_str(), &si, &pi_))
+            WaitForInputIdle(pi_.hProcess, 2000);
+    }
+    ~WaitingProgram() {
+        if (pi_.hProcess) {
+            if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 1);
+            WaitForSingleObject(pi_.hProcess, 5000);
+            CloseHandle(pi_.hProcess);
+            CloseHandle(pi_.hThread);
+        }
+        if (read_) CloseHandle(read_);
+        if (write_) CloseHandle(write_);
+    }
+    bool running() const { return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+    // True once the program has ended, within two seconds.
+    bool ended() const { return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 2000) == WAIT_OBJECT_0; }
+    WaitingProgram(const WaitingProgram&) = delete;
+    WaitingProgram& operator=(const WaitingProgram&) = delete;
+
+private:
+    HANDLE read_ = nullptr, write_ = nullptr;
+    PROCESS_INFORMATION pi_{};
+};
+
 // {system N} in an expected value: the system's message for error code N.
 std::string with_system_texts(std::string s) {
     static const std::regex code(R"(\{system (\d+)\})");
@@ -268,6 +312,8 @@ std::vector<std::string> run_example(const Example& ex) {
     std::string area;    // what the user does on the screen-area form
     Recorders recorders;
     std::vector<std::string> want_calls;
+    std::vector<std::unique_ptr<WaitingProgram>> programs;
+    bool want_ended = false;
     static const std::regex write_line(R"(^([\w\[\]]+)\s+(=|~)(?:\s(.*))?$)");
     for (const std::string& line : ex.lines) {
         std::smatch m;
@@ -277,9 +323,19 @@ std::vector<std::string> run_example(const Example& ex) {
             std::string key = eq == std::string::npos ? rest : rest.substr(0, eq);
             std::string value = eq == std::string::npos ? "" : in_folder(unescape(rest.substr(eq + 3)));
             if (rest == "windows") host.create_windows();
+            else if (rest == "foreground") {
+                // The publication's window in front, as when the user works in it.
+                host.create_windows();
+                ShowWindow(host.workform(), SW_SHOW);
+                SetForegroundWindow(host.workform());
+                for (int waited = 0; GetForegroundWindow() != host.workform() && waited < 2000; waited += 10) Sleep(10);
+            }
             else if (key.rfind("handle ", 0) == 0) {
                 host.create_windows();
                 host.set(key.substr(7), std::to_string(reinterpret_cast<std::uintptr_t>(host.workform())));
+            } else if (key.rfind("process ", 0) == 0) {
+                programs.push_back(std::make_unique<WaitingProgram>(folder, key.substr(8)));
+                if (!programs.back()->running()) diff.push_back("cannot start " + key.substr(8));
             } else if (key.rfind("recorder ", 0) == 0) {
                 if (!recorders.add(host.module(), key.substr(9))) diff.push_back("cannot record " + key.substr(9));
             }
@@ -310,6 +366,8 @@ std::vector<std::string> run_example(const Example& ex) {
             return {};
         } else if (line.rfind("dialog:", 0) == 0) {
             dialog = line.substr(line.find_first_not_of(' ', 7));
+        } else if (line == "ended") {
+            want_ended = true;
         } else if (line.rfind("area:", 0) == 0) {
             area = line.substr(5);
         } else if (line.rfind("called ", 0) == 0) {
@@ -344,6 +402,8 @@ std::vector<std::string> run_example(const Example& ex) {
         driver->join();
         if (!driver->found()) diff.push_back("no window appeared for the user's part (" + dialog + area + ")");
     }
+    for (const auto& p : programs)
+        if (want_ended && !p->ended()) diff.push_back("a program the example started is still running");
     if (recorders.calls() != want_calls) {
         std::string got_calls;
         for (const auto& c : recorders.calls()) got_calls += " " + c;

@@ -205,6 +205,15 @@ TEST_F(ScreenArea, DragThenEnterSavesTheRectangleOfTheFrozenImage) {
         EXPECT_TRUE(screen_shows(700, 60, kRed));
         EXPECT_TRUE(screen_shows(700, 61, kRed));
         EXPECT_TRUE(hint_reads("50,60"));
+        // The tooltip: right of the cursor and below it, in the system's tooltip colour.
+        auto hints = ovtest::process_windows(kHint);
+        ASSERT_EQ(hints.size(), 1u);
+        RECT tip{};
+        GetWindowRect(hints[0], &tip);
+        EXPECT_EQ(tip.left, 60);
+        EXPECT_GT(tip.top, 60);
+        EXPECT_GT(tip.right - tip.left, 10);
+        EXPECT_TRUE(screen_shows(tip.right - 3, tip.top + 2, GetSysColor(COLOR_INFOBK)));
 
         move_to(100, 80);
         button(MOUSEEVENTF_LEFTDOWN);

@@ -233,7 +233,7 @@ TEST(Shots, FilesThatCannotBeWrittenAreAFailureWithTheirReason) {
     EXPECT_TRUE(listing(dir + "\\folder").empty());
 }
 
-TEST(Shots, AFullDiskLeavesTheEarlierFileAsItWas) {
+TEST(Shots, AFullDiskLeavesTheEarlierFileAsItWasAndNoNewOne) {
     Loaded m;
     const std::string dir = ovtest::scratch_dir();
     PaintedWindow w("full disk", WS_OVERLAPPEDWINDOW, WS_EX_TOPMOST, at(100, 100, 200, 150), quadrants);
@@ -255,6 +255,12 @@ TEST(Shots, AFullDiskLeavesTheEarlierFileAsItWas) {
         EXPECT_EQ(writes[0], (std::pair<std::string, std::string>{"LastError", ovtest::system_text(ERROR_DISK_FULL)}));
         EXPECT_EQ(writes[1], (std::pair<std::string, std::string>{"R", "False"}));
         EXPECT_EQ(ovtest::read_file(path), "earlier picture");
+        EXPECT_EQ(listing(dir), (std::set<std::string>{"earlier.bmp"}));
+        // A new name is not left behind half-written either.
+        params[0] = dir + "\\new.bmp";
+        m.clear();
+        EXPECT_EQ(m.run(action, params), 0);
+        EXPECT_EQ(m.var("LastError"), ovtest::system_text(ERROR_DISK_FULL));
         EXPECT_EQ(listing(dir), (std::set<std::string>{"earlier.bmp"}));
     }
 }

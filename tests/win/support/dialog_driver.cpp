@@ -104,6 +104,26 @@ std::vector<HWND> children_of_class(HWND parent, const char* cls) {
     return s.found;
 }
 
+bool wait_closed(HWND window, unsigned ms) {
+    const DWORD start = GetTickCount();
+    while (IsWindow(window)) {
+        if (GetTickCount() - start >= ms) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+std::string static_texts(HWND window) {
+    std::string out;
+    for (HWND s : children_of_class(window, "Static")) {
+        std::string t = window_text(s);
+        if (t.empty()) continue;
+        if (!out.empty()) out += '\n';
+        out += t;
+    }
+    return out;
+}
+
 DialogDriver::DialogDriver(Steps steps, const char* cls, unsigned timeout_ms, const char* title) {
     std::vector<HWND> before = process_windows(cls, title);
     std::set<HWND> ignore(before.begin(), before.end());

@@ -45,6 +45,10 @@ std::vector<HWND> process_windows(const char* cls, const char* title = nullptr);
 // The first such window that appears within `ms` milliseconds (one of `ignore` does not
 // count), or null.
 HWND wait_for_window(const char* cls, unsigned ms, const char* title = nullptr, const std::set<HWND>& ignore = {});
+// True once the window is gone, false when it is still there after `ms` milliseconds.
+bool wait_closed(HWND window, unsigned ms);
+// The texts of a window's Static children, joined by new lines: what a message box says.
+std::string static_texts(HWND window);
 // Child windows of the class, depth first in Z order.
 std::vector<HWND> children_of_class(HWND parent, const char* cls);
 

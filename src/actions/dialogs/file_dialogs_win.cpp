@@ -1,0 +1,147 @@
+// The shell's folder browser and the system's open and save dialogs, shown modally over the
+// publication's windows.
+#include <windows.h>
+#include <commdlg.h>
+#include <cderr.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <vector>
+
+#include "call.h"
+#include "dialog_options.h"
+#include "file_names.h"
+#include "string_ids.h"
+#include "support/modal_scope.h"
+#include "support/unique_handle.h"
+#include "text.h"
+
+namespace ov {
+
+static_assert(dialogs::kBifReturnOnlyFsDirs == BIF_RETURNONLYFSDIRS && dialogs::kBifEditBox == BIF_EDITBOX &&
+              dialogs::kBifNewDialogStyle == BIF_NEWDIALOGSTYLE && dialogs::kBifUaHint == BIF_UAHINT &&
+              dialogs::kBifNoNewFolderButton == BIF_NONEWFOLDERBUTTON &&
+              dialogs::kBifBrowseIncludeFiles == BIF_BROWSEINCLUDEFILES);
+static_assert(dialogs::kOfnOverwritePrompt == OFN_OVERWRITEPROMPT && dialogs::kOfnHideReadOnly == OFN_HIDEREADONLY &&
+              dialogs::kOfnNoChangeDir == OFN_NOCHANGEDIR && dialogs::kOfnNoValidate == OFN_NOVALIDATE &&
+              dialogs::kOfnAllowMultiSelect == OFN_ALLOWMULTISELECT &&
+              dialogs::kOfnPathMustExist == OFN_PATHMUSTEXIST && dialogs::kOfnFileMustExist == OFN_FILEMUSTEXIST &&
+              dialogs::kOfnCreatePrompt == OFN_CREATEPROMPT && dialogs::kOfnShareAware == OFN_SHAREAWARE &&
+              dialogs::kOfnNoReadOnlyReturn == OFN_NOREADONLYRETURN &&
+              dialogs::kOfnNoTestFileCreate == OFN_NOTESTFILECREATE &&
+              dialogs::kOfnNoNetworkButton == OFN_NONETWORKBUTTON && dialogs::kOfnNoLongNames == OFN_NOLONGNAMES &&
+              dialogs::kOfnExplorer == OFN_EXPLORER && dialogs::kOfnNoDereferenceLinks == OFN_NODEREFERENCELINKS &&
+              dialogs::kOfnEnableIncludeNotify == OFN_ENABLEINCLUDENOTIFY &&
+              dialogs::kOfnEnableSizing == OFN_ENABLESIZING && dialogs::kOfnDontAddToRecent == OFN_DONTADDTORECENT &&
+              dialogs::kOfnForceShowHidden == OFN_FORCESHOWHIDDEN && dialogs::kOfnExNoPlacesBar == OFN_EX_NOPLACESBAR);
+
+namespace {
+
+std::wstring widen(const char* text) {
+    int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
+    return wide;
+}
+
+// The folder's item identifier list through the desktop folder; nothing when it cannot be had.
+unique_cotaskmem folder_item(const char* path) {
+    unique_cotaskmem item;
+    com_ptr<IShellFolder> desktop;
+    if (FAILED(SHGetDesktopFolder(desktop.put())) || !desktop) return item;
+    std::wstring wide = widen(path);
+    if (wide.empty()) return item;
+    PIDLIST_RELATIVE parsed = nullptr;
+    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &parsed, nullptr)))
+        item.reset(parsed);
+    return item;
+}
+
+// Room for the names of a multiple selection: hundreds of long names in one folder fit many
+// times over. The classic dialog's fixed buffer is far smaller, and a selection that
+// outgrows a buffer can come back cut without any error (Wine), so the room is made up front.
+constexpr DWORD kNameBuffer = 1u << 20;
+
+bool file_dialog(Call& c, dialogs::FileDialog kind) {
+    enum { kInitialName, kDefaultExt, kFilter, kFilterIndex, kInitialDir, kTitle, kOptions, kResult };
+    const bool save = kind == dialogs::FileDialog::Save || kind == dialogs::FileDialog::SavePicture;
+    const dialogs::FileDialogFlags flags = dialogs::file_dialog_flags(c.arg(kOptions), kind);
+
+    // Two zero bytes beyond the room the dialog is told of: the list it returns always ends.
+    std::vector<char> names(kNameBuffer + 2, '\0');
+    std::string_view initial = dialogs::bounded(c.arg(kInitialName), kNameBuffer - 1);
+    std::memcpy(names.data(), initial.data(), initial.size());
+    const std::string filter = dialogs::filter_list(c.arg(kFilter));
+    auto text_or_null = [&](int i) { return c.arg(i).empty() ? nullptr : c.c_str(i); };
+    // The dialog copies the folder into a path buffer of its own; a longer text names no folder.
+    const std::string folder(dialogs::bounded(c.arg(kInitialDir), MAX_PATH - 1));
+
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.lpstrFilter = filter.empty() ? nullptr : filter.data();
+    dialog.nFilterIndex = static_cast<DWORD>(read_int(c.arg(kFilterIndex), 1));
+    dialog.lpstrFile = names.data();
+    dialog.nMaxFile = kNameBuffer;
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.lpstrTitle = text_or_null(kTitle);
+    dialog.lpstrDefExt = text_or_null(kDefaultExt);
+    dialog.Flags = flags.flags;
+    dialog.FlagsEx = flags.flags_ex;
+    BOOL chosen;
+    DWORD error;
+    {
+        modal_scope modal;
+        dialog.hwndOwner = modal.owner();
+        chosen = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+        error = chosen ? 0 : CommDlgExtendedError();
+    }
+    if (!chosen) {
+        if (error == FNERR_BUFFERTOOSMALL) c.fail(message(MsgSelectionTooLong), kResult);
+        else c.set(kResult, "False");
+        return true;
+    }
+    if (flags.flags & dialogs::kOfnAllowMultiSelect) {
+        auto paths = dialogs::selection_paths(std::string_view(names.data(), names.size()), dialog.nFileOffset);
+        if (paths.empty()) c.set(kResult, "False");
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            c.set_indexed(kResult, static_cast<std::int32_t>(i), paths[i]);
+    } else {
+        c.set(kResult, names.data());
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ovFolderDialog(Call& c) {
+    enum { kTitle, kRoot, kOptions, kResult };
+    unique_cotaskmem root;
+    if (!is_blank(c.arg(kRoot)) && directory_exists(c.c_str(kRoot))) root = folder_item(c.c_str(kRoot));
+
+    char display_name[MAX_PATH + 1] = {};
+    BROWSEINFOA browse{};
+    browse.pidlRoot = static_cast<PCIDLIST_ABSOLUTE>(root.get());
+    browse.pszDisplayName = display_name;
+    browse.lpszTitle = c.c_str(kTitle);
+    browse.ulFlags = dialogs::folder_dialog_flags(c.arg(kOptions));
+    unique_cotaskmem chosen;
+    {
+        modal_scope modal;
+        browse.hwndOwner = modal.owner();
+        chosen.reset(SHBrowseForFolderA(&browse));
+    }
+    char path[MAX_PATH + 1] = {};
+    if (chosen && SHGetPathFromIDListA(static_cast<PCIDLIST_ABSOLUTE>(chosen.get()), path) && path[0])
+        c.set(kResult, path);
+    else
+        c.set(kResult, "False");
+    return true;
+}
+
+bool ovOpenFileDialog(Call& c) { return file_dialog(c, dialogs::FileDialog::Open); }
+bool ovSaveFileDialog(Call& c) { return file_dialog(c, dialogs::FileDialog::Save); }
+bool ovOpenImageDialog(Call& c) { return file_dialog(c, dialogs::FileDialog::OpenPicture); }
+bool ovSaveImageDialog(Call& c) { return file_dialog(c, dialogs::FileDialog::SavePicture); }
+
+}  // namespace ov

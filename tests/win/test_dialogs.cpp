@@ -1,0 +1,907 @@
+// The font, colour, folder and file dialogs through the real exports, shown for real under
+// Wine and driven from a second thread as a person would: the driver reads what the user sees
+// first, types, selects and presses OK or Cancel. Every run also checks the modal rules: the
+// dialog is owned by the publication's active window, the publication's windows are disabled
+// while it is open, and afterwards they are enabled again and the same window is active.
+// OV_TEST_USES_DESKTOP
+#include <windows.h>
+#include <cderr.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dialog_driver.h"
+#include "ovtest.h"
+#include "recorder.h"
+
+using ovtest::Loaded;
+using Writes = std::vector<std::pair<std::string, std::string>>;
+
+namespace {
+
+// Controls of the system dialogs a person looks at.
+constexpr int kFontFace = cmb1, kFontStyle = cmb2, kFontSize = cmb3, kFontColour = cmb4, kFontScript = cmb5;
+constexpr int kStrikeout = chx1, kUnderline = chx2;
+constexpr int kColourRed = 0x2c2, kColourGreen = 0x2c3, kColourBlue = 0x2c4;  // the R, G, B boxes
+constexpr int kColourCustomBoxes = 0x2d1, kColourDefine = 0x2cf, kColourAdd = 0x2c8;
+constexpr int kFolderTitle = 0x3742, kFolderTree = 0x3741;
+constexpr int kFileName = cmb13, kFileTypes = cmb1, kLookIn = cmb2;
+
+std::string lower(std::string s) {
+    CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
+    return s;
+}
+
+bool checked(HWND dialog, int id) { return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// The Edit inside a combo box (or the control itself when it is one).
+HWND edit_of(HWND dialog, int id) {
+    for (HWND e : ovtest::children_of_class(dialog, "Edit"))
+        if (GetDlgCtrlID(e) == id) return e;
+    return GetDlgItem(dialog, id);
+}
+
+// Where the dialog should open: centred across the first monitor, a third of the way down.
+POINT expected_origin(HWND dialog) {
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    const RECT& m = info.rcMonitor;
+    return POINT{m.left + ((m.right - m.left) - (r.right - r.left)) / 2,
+                 m.top + ((m.bottom - m.top) - (r.bottom - r.top)) / 3};
+}
+
+// Presses OK and expects the dialog to close. A box the dialog opens instead (a file it
+// cannot find, ...) fails the test with what it says, and both are cancelled, so that a
+// test never waits on a dialog nobody answers.
+void confirm(HWND dialog) {
+    ovtest::post_ok(dialog);
+    if (ovtest::wait_closed(dialog, 5000)) return;
+    HWND box = ovtest::wait_for_window("#32770", 100, nullptr, {dialog});
+    ADD_FAILURE() << "the dialog stayed open" << (box ? ", saying: " + ovtest::static_texts(box) : std::string());
+    if (box) {
+        ovtest::post_cancel(box);
+        ovtest::post_ok(box);
+        ovtest::wait_closed(box, 2000);
+    }
+    ovtest::post_cancel(dialog);
+}
+
+class Dialogs : public testing::Test {
+protected:
+    ovtest::Watchdog dog_{120};
+    Loaded m_;
+    HWND workform_ = nullptr, application_ = nullptr;
+
+    void SetUp() override {
+        m_.host().create_windows();
+        workform_ = m_.host().workform();
+        application_ = m_.host().application();
+        SetActiveWindow(workform_);
+        ASSERT_EQ(GetActiveWindow(), workform_);
+    }
+
+    // Runs the action while `steps` drive its dialog, and checks the modal rules around it.
+    std::int32_t run(const std::string& action, const std::vector<std::string>& params,
+                     std::function<void(HWND)> steps) {
+        std::atomic<HWND> owner{nullptr};
+        std::atomic<bool> host_enabled_meanwhile{true};
+        ovtest::DialogDriver driver([&](HWND dialog) {
+            owner = GetWindow(dialog, GW_OWNER);
+            host_enabled_meanwhile = IsWindowEnabled(workform_) || IsWindowEnabled(application_);
+            steps(dialog);
+        });
+        m_.clear();
+        std::int32_t r = m_.run(action, params);
+        driver.join();
+        EXPECT_TRUE(driver.found()) << action << " showed no dialog";
+        EXPECT_EQ(owner.load(), workform_) << "the dialog's owner is the window that was active";
+        EXPECT_FALSE(host_enabled_meanwhile.load()) << "the publication's windows stay usable under the dialog";
+        expect_host_restored();
+        return r;
+    }
+
+    void expect_host_restored() {
+        EXPECT_TRUE(IsWindowEnabled(workform_));
+        EXPECT_TRUE(IsWindowEnabled(application_));
+        EXPECT_EQ(GetActiveWindow(), workform_);
+    }
+
+    Writes writes() const { return m_.writes(); }
+};
+
+// --- font dialog -------------------------------------------------------------------------
+
+using FontDialog = Dialogs;
+
+TEST_F(FontDialog, OpensOnTheTextsFontAndOkWritesTheFiveVariablesInOrder) {
+    std::int32_t r = run("ovFontDialog", {"Arial|12|255,0,0|Bold+Italic", "F"}, [&](HWND d) {
+        EXPECT_EQ(ovtest::window_text(d), "Font");
+        EXPECT_EQ(ovtest::item_text(d, kFontFace), "Arial");
+        EXPECT_EQ(ovtest::item_text(d, kFontStyle), "Bold Italic");
+        EXPECT_EQ(ovtest::item_text(d, kFontSize), "12");
+        EXPECT_EQ(ovtest::item_text(d, kFontColour), "Red");
+        EXPECT_FALSE(checked(d, kUnderline));
+        EXPECT_FALSE(checked(d, kStrikeout));
+        RECT at{};
+        GetWindowRect(d, &at);
+        POINT want = expected_origin(d);
+        EXPECT_EQ(at.left, want.x);
+        EXPECT_EQ(at.top, want.y);
+        confirm(d);
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(writes(), (Writes{{"F0", "255,0,0"}, {"F1", "Arial"}, {"F2", "12"}, {"F3", "Bold+Italic"},
+                                {"F4", "DEFAULT_CHARSET"}}));
+}
+
+TEST_F(FontDialog, WhatTheTextOpensOnAndCancel) {
+    // The face the system's dialog font stands for.
+    char dialog_face[LF_FACESIZE] = {};
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+    GetTextFaceA(screen, LF_FACESIZE, dialog_face);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    struct Row {
+        const char* text;
+        const char* face;  // null: the system's dialog face
+        const char* style;
+        const char* size;
+        bool underline, strikeout;
+        const char* colour;
+    } rows[] = {
+        {"Arial|12|0,0,0|Bold|x", "Arial", "Regular", "12", false, false, "Black"},   // five pieces: no style
+        {"Arial|12", nullptr, "Regular", "8", false, false, "Black"},                 // two: the default font
+        {"Arial|12|0,0,0|bold", "Arial", "Regular", "12", false, false, "Black"},     // lower case sets nothing
+        {"Arial|14|0,0,255|Strikeout Underline", "Arial", "Regular", "14", true, true, "Blue"},
+        {"Arial|x|0,128,0|Italic", "Arial", "Italic", "10", false, false, "Green"},   // not a number: 10
+        {"|16|128,0,0|Bold", nullptr, "Bold", "16", false, false, "Maroon"},          // no face: the default face
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        m_.host().set("F", "before");
+        for (int i = 0; i < 5; ++i) m_.host().set("F" + std::to_string(i), "untouched");
+        std::int32_t r = run("ovFontDialog", {row.text, "F"}, [&](HWND d) {
+            std::string face = ovtest::item_text(d, kFontFace);
+            if (row.face) EXPECT_EQ(face, row.face);
+            else EXPECT_EQ(lower(face), lower(dialog_face)) << "the system's dialog face";
+            EXPECT_EQ(ovtest::item_text(d, kFontStyle), row.style);
+            EXPECT_EQ(ovtest::item_text(d, kFontSize), row.size);
+            EXPECT_EQ(checked(d, kUnderline), row.underline);
+            EXPECT_EQ(checked(d, kStrikeout), row.strikeout);
+            EXPECT_EQ(ovtest::item_text(d, kFontColour), row.colour);
+            ovtest::post_cancel(d);
+        });
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(writes(), (Writes{{"F", "False"}}));
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(m_.var("F" + std::to_string(i)), "untouched");
+    }
+}
+
+TEST_F(FontDialog, TheUsersChoiceComesBack) {
+    std::int32_t r = run("ovFontDialog", {"Arial|12|255,0,0|Bold+Italic", "F"}, [&](HWND d) {
+        EXPECT_TRUE(ovtest::select_combo(d, kFontFace, "Liberation Serif"));
+        EXPECT_TRUE(ovtest::select_combo(d, kFontStyle, "Bold"));
+        EXPECT_TRUE(ovtest::select_combo(d, kFontSize, "20"));
+        EXPECT_TRUE(ovtest::select_combo(d, kFontColour, "Blue"));
+        EXPECT_TRUE(ovtest::select_combo(d, kFontScript, "Greek"));
+        PostMessageA(GetDlgItem(d, kUnderline), BM_CLICK, 0, 0);
+        confirm(d);
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(writes(), (Writes{{"F0", "0,0,255"}, {"F1", "Liberation Serif"}, {"F2", "20"},
+                                {"F3", "Bold+Underline"}, {"F4", "GREEK_CHARSET"}}));
+}
+
+TEST_F(FontDialog, ColourAndScriptComeBackOnlyWhenTheUserChangedThem) {
+    // A colour the dialog's list does not hold, and a new face with its first script: the
+    // colour stays as given, the character set is the new face's.
+    std::int32_t r = run("ovFontDialog", {"Arial|11|10,20,30|", "F"}, [&](HWND d) {
+        EXPECT_TRUE(ovtest::select_combo(d, kFontFace, "Liberation Mono"));
+        confirm(d);
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(writes(), (Writes{{"F0", "10,20,30"}, {"F1", "Liberation Mono"}, {"F2", "11"}, {"F3", ""},
+                                {"F4", "ANSI_CHARSET"}}));
+
+    // The same face in other letters is no new face: the character set stays.
+    r = run("ovFontDialog", {"arial|11|10,20,30", "F"}, [&](HWND d) { confirm(d); });
+    EXPECT_EQ(r, 1);
+    auto w = writes();
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_EQ(w[0], (std::pair<std::string, std::string>{"F0", "10,20,30"}));
+    EXPECT_EQ(lower(w[1].second), "arial");
+    EXPECT_EQ(w[4], (std::pair<std::string, std::string>{"F4", "DEFAULT_CHARSET"}));
+}
+
+struct ChooseFontTag {};
+
+TEST_F(FontDialog, WhatTheDialogIsGiven) {
+    struct Seen {
+        LOGFONTA font{};
+        DWORD flags = 0;
+        COLORREF colour = 0;
+        HWND owner = nullptr;
+    } seen;
+    ovtest::Recorder<ChooseFontTag, BOOL(CHOOSEFONTA*)> choose(m_.host().module(), "comdlg32.dll", "ChooseFontA");
+    ASSERT_TRUE(choose.ok());
+    choose.answers([&](CHOOSEFONTA* cf) {
+        seen.font = *cf->lpLogFont;
+        seen.flags = cf->Flags;
+        seen.colour = cf->rgbColors;
+        seen.owner = cf->hwndOwner;
+        // What a dialog that cannot be shown does.
+        EXPECT_FALSE(IsWindowEnabled(workform_));
+        return FALSE;
+    });
+    const std::string long_face(5000, 'W');
+    EXPECT_EQ(m_.run("ovFontDialog", {long_face + "|9|1,2,3|Bold", "F"}), 1);
+    EXPECT_EQ(m_.var("F"), "False");
+    expect_host_restored();
+    EXPECT_EQ(std::string(seen.font.lfFaceName), std::string(31, 'W')) << "cut to the face buffer";
+    EXPECT_EQ(seen.font.lfHeight, -12);  // 9 points at 96 pixels per inch
+    EXPECT_EQ(seen.font.lfWeight, FW_BOLD);
+    EXPECT_EQ(seen.font.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(seen.colour, RGB(1, 2, 3));
+    EXPECT_EQ(seen.owner, workform_);
+    EXPECT_EQ(seen.flags & ~static_cast<DWORD>(CF_ENABLEHOOK), static_cast<DWORD>(CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT));
+}
+
+// --- colour dialog -----------------------------------------------------------------------
+
+using ColourDialog = Dialogs;
+
+// The colour a person sees in custom colour box i (eight across, two down).
+COLORREF custom_box_colour(HWND dialog, int i) {
+    HWND boxes = GetDlgItem(dialog, kColourCustomBoxes);
+    RECT r{};
+    GetClientRect(boxes, &r);
+    int dx = r.right / 8, dy = r.bottom / 2;
+    HDC dc = GetDC(boxes);
+    COLORREF c = GetPixel(dc, (i % 8) * dx + dx / 2, (i / 8) * dy + dy / 2);
+    ReleaseDC(boxes, dc);
+    return c;
+}
+
+TEST_F(ColourDialog, OpensOnTheColourFullyOpenAndOkWritesColourThenAllSixteenSlots) {
+    std::int32_t r = run("ovColorDialog", {"10,20,30", "cdFullOpen,cdAnyColor", "base", "C"}, [&](HWND d) {
+        EXPECT_EQ(ovtest::item_text(d, kColourRed), "10");
+        EXPECT_EQ(ovtest::item_text(d, kColourGreen), "20");
+        EXPECT_EQ(ovtest::item_text(d, kColourBlue), "30");
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kColourRed))) << "the custom-colour part is open";
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kColourDefine)));
+        RECT at{};
+        GetWindowRect(d, &at);
+        POINT want = expected_origin(d);
+        EXPECT_EQ(at.left, want.x);
+        EXPECT_EQ(at.top, want.y);
+        confirm(d);
+    });
+    EXPECT_EQ(r, 1);
+    Writes want{{"C", "10,20,30"}};
+    for (int i = 0; i < 16; ++i) want.push_back({"base" + std::to_string(i), "FFFFFFFF"});
+    EXPECT_EQ(writes(), want);
+    // All sixteen variables were read first, in slot order.
+    auto gets = m_.host().events_of(nbhost::Event::GetVar);
+    ASSERT_EQ(gets.size(), 16u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(gets[static_cast<std::size_t>(i)].name, "base" + std::to_string(i));
+}
+
+TEST_F(ColourDialog, CustomColoursAreShownAndAddedToAndSlotIComesBackIntoBasePlusI) {
+    m_.host().set("cc3", "0000FF");     // red
+    m_.host().set("cc9", "FF0000");     // blue
+    m_.host().set("cc12", "red");       // not hexadecimal: the slot stays unset
+    m_.host().set("cc14", "00FF00");    // green
+    std::int32_t r = run("ovColorDialog", {"", "cdFullOpen", "cc", "C"}, [&](HWND d) {
+        Sleep(200);  // the boxes are painted after the dialog shows
+        EXPECT_EQ(custom_box_colour(d, 3), RGB(255, 0, 0));
+        EXPECT_EQ(custom_box_colour(d, 9), RGB(0, 0, 255));
+        EXPECT_EQ(custom_box_colour(d, 14), RGB(0, 255, 0));
+        EXPECT_EQ(ovtest::item_text(d, kColourRed), "0") << "a blank colour starts on black";
+        // A person types a colour and adds it to the custom colours (the first slot).
+        ovtest::set_item_text(d, kColourRed, "1");
+        ovtest::set_item_text(d, kColourGreen, "2");
+        ovtest::set_item_text(d, kColourBlue, "3");
+        ovtest::post_command(d, kColourAdd);
+        confirm(d);
+    });
+    EXPECT_EQ(r, 1);
+    auto w = writes();
+    ASSERT_EQ(w.size(), 17u);
+    EXPECT_EQ(w[0], (std::pair<std::string, std::string>{"C", "1,2,3"}));
+    std::vector<std::string> want(16, "FFFFFFFF");
+    want[0] = "030201";
+    want[3] = "0000FF";
+    want[9] = "FF0000";
+    want[14] = "00FF00";
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w[static_cast<std::size_t>(i) + 1].first, "cc" + std::to_string(i));
+        EXPECT_EQ(w[static_cast<std::size_t>(i) + 1].second, want[static_cast<std::size_t>(i)]);
+    }
+}
+
+TEST_F(ColourDialog, InitialColourOptionsAndCancel) {
+    struct Row {
+        const char* colour;
+        const char* options;
+        const char* rgb[3];
+        bool full_open, can_open;
+    } rows[] = {
+        {"", "", {"0", "0", "0"}, false, true},
+        {"-1,0,0", "", {"0", "0", "0"}, false, true},                  // the value -1 leaves black
+        {"255,128,0", "cdfullopen", {"255", "128", "0"}, false, true},  // letter case counts
+        {"0,0,256", "cdFullOpen", {"0", "0", "0"}, true, false},         // only the three colour bytes
+        {"1,2,3", "cdPreventFullOpen", {"1", "2", "3"}, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.colour) + " / " + row.options);
+        m_.host().set("C", "before");
+        std::int32_t r = run("ovColorDialog", {row.colour, row.options, "  ", "C"}, [&](HWND d) {
+            EXPECT_EQ(ovtest::item_text(d, kColourRed), row.rgb[0]);
+            EXPECT_EQ(ovtest::item_text(d, kColourGreen), row.rgb[1]);
+            EXPECT_EQ(ovtest::item_text(d, kColourBlue), row.rgb[2]);
+            EXPECT_EQ(IsWindowVisible(GetDlgItem(d, kColourRed)) != FALSE, row.full_open);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, kColourDefine)) != FALSE, row.can_open);
+            ovtest::post_cancel(d);
+        });
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(writes(), (Writes{{"C", "False"}}));
+        EXPECT_TRUE(m_.host().events_of(nbhost::Event::GetVar).empty()) << "a blank custom colours name reads nothing";
+    }
+}
+
+TEST_F(ColourDialog, ABlankCustomColoursNameNeitherReadsNorWrites) {
+    m_.host().set("0", "0000FF");
+    std::int32_t r = run("ovColorDialog", {"9,8,7", "", "", "C"}, [&](HWND d) { confirm(d); });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(writes(), (Writes{{"C", "9,8,7"}}));
+    EXPECT_TRUE(m_.host().events_of(nbhost::Event::GetVar).empty());
+}
+
+struct ChooseColourTag {};
+
+TEST_F(ColourDialog, ADialogThatCannotBeShownEndsAsCancel) {
+    ovtest::Recorder<ChooseColourTag, BOOL(CHOOSECOLORA*)> choose(m_.host().module(), "comdlg32.dll", "ChooseColorA");
+    ASSERT_TRUE(choose.ok());
+    struct Seen {
+        DWORD flags = 0;
+        COLORREF colour = 0;
+        HWND owner = nullptr;
+        COLORREF custom[16] = {};
+    } seen;
+    choose.answers([&](CHOOSECOLORA* cc) {
+        seen.flags = cc->Flags;
+        seen.colour = cc->rgbResult;
+        seen.owner = cc->hwndOwner;
+        std::memcpy(seen.custom, cc->lpCustColors, sizeof seen.custom);
+        EXPECT_FALSE(IsWindowEnabled(workform_));
+        return FALSE;
+    });
+    m_.host().set("K1", "ABCDEF");
+    m_.host().set("K2", "xyz");
+    EXPECT_EQ(m_.run("ovColorDialog", {"1,2,3", "cdSolidColor", "K", "C"}), 1);
+    EXPECT_EQ(m_.writes(), (Writes{{"C", "False"}}));
+    expect_host_restored();
+    ASSERT_EQ(choose.count(), 1u);
+    EXPECT_EQ(seen.flags & ~static_cast<DWORD>(CC_ENABLEHOOK), static_cast<DWORD>(CC_RGBINIT | CC_SOLIDCOLOR));
+    EXPECT_EQ(seen.colour, RGB(1, 2, 3));
+    EXPECT_EQ(seen.owner, workform_);
+    EXPECT_EQ(seen.custom[0], 0xFFFFFFFFu);
+    EXPECT_EQ(seen.custom[1], 0xABCDEFu);
+    EXPECT_EQ(seen.custom[2], 0xFFFFFFFFu) << "a slot whose text is no hexadecimal number stays unset";
+}
+
+// --- folder dialog -----------------------------------------------------------------------
+
+using FolderDialog = Dialogs;
+
+std::string tree_item_text(HWND tree, HTREEITEM item) {
+    char text[MAX_PATH] = {};
+    TVITEMA tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    return text;
+}
+
+std::string tree_root(HWND dialog) {
+    HWND tree = GetDlgItem(dialog, kFolderTree);
+    auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    return root ? tree_item_text(tree, root) : std::string();
+}
+
+// Clicks the tree's item reached from its root through the child texts, as a person does.
+void select_tree_item(HWND dialog, const std::vector<std::string>& below_root) {
+    HWND tree = GetDlgItem(dialog, kFolderTree);
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (const auto& text : below_root) {
+        SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        auto child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+        while (child && tree_item_text(tree, child) != text)
+            child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)));
+        ASSERT_TRUE(child) << "no item " << text;
+        item = child;
+    }
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+}
+
+std::string desktop_folder() {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, path);
+    return path;
+}
+
+TEST_F(FolderDialog, TitleTreeAndTheChosenFolder) {
+    const std::string dir = ovtest::scratch_dir();
+    const std::string root = dir + "\\top";
+    const std::string sub = root + "\\inner folder";
+    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA(sub.c_str(), nullptr);
+    struct Row {
+        const char* what;
+        std::string root;
+        std::string tree_root;
+        std::vector<std::string> click;
+        std::string chosen;
+    } rows[] = {
+        {"no root: the desktop", "", "Desktop", {}, desktop_folder()},
+        {"a root folder", root, "top", {"inner folder"}, sub},
+        {"the root folder itself", root, "top", {}, root},
+        {"a root folder with blanks around is no folder", " " + root, "Desktop", {}, desktop_folder()},
+        {"a missing root: the desktop", dir + "\\missing", "Desktop", {}, desktop_folder()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::int32_t r = run("ovFolderDialog", {"Pick a folder", row.root, "", "D"}, [&](HWND d) {
+            EXPECT_EQ(ovtest::item_text(d, kFolderTitle), "Pick a folder");
+            EXPECT_EQ(tree_root(d), row.tree_root);
+            select_tree_item(d, row.click);
+            confirm(d);
+        });
+        EXPECT_EQ(r, 1);
+        auto w = writes();
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0].first, "D");
+        EXPECT_EQ(lower(w[0].second), lower(ovtest::full_path(row.chosen)));
+    }
+}
+
+TEST_F(FolderDialog, Cancel) {
+    std::int32_t r = run("ovFolderDialog", {"", "", "", "D"}, [&](HWND d) { ovtest::post_cancel(d); });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(writes(), (Writes{{"D", "False"}}));
+}
+
+struct BrowseTag {};
+
+TEST_F(FolderDialog, OptionWordsAndWhatTheBrowserIsGiven) {
+    struct Seen {
+        UINT flags = 0;
+        bool root = false;
+        std::string title;
+        HWND owner = nullptr;
+    } seen;
+    ovtest::Recorder<BrowseTag, PIDLIST_ABSOLUTE(BROWSEINFOA*)> browse(m_.host().module(), "shell32.dll",
+                                                                       "SHBrowseForFolderA");
+    ASSERT_TRUE(browse.ok());
+    browse.answers([&](BROWSEINFOA* info) {
+        seen = {info->ulFlags, info->pidlRoot != nullptr, info->lpszTitle ? info->lpszTitle : "", info->hwndOwner};
+        return browse.original()(info);
+    });
+    struct Row {
+        const char* words;
+        UINT flags;
+        bool edit_box, new_folder_button;
+    } rows[] = {
+        {"", BIF_RETURNONLYFSDIRS, false, false},
+        // Wine's classic browser has no edit box at all; the flag reaches it all the same.
+        {"BIF_EDITBOX", BIF_RETURNONLYFSDIRS | BIF_EDITBOX, false, false},
+        {"bif_editbox bif_newdialogstyle", BIF_RETURNONLYFSDIRS, false, false},
+        {"BIF_NEWDIALOGSTYLE BIF_EDITBOX", BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX, true, true},
+        {"BIF_NEWDIALOGSTYLE,BIF_NONEWFOLDERBUTTON", BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON,
+         false, false},
+        {"BIF_UAHINT BIF_BROWSEINCLUDEFILES", BIF_RETURNONLYFSDIRS | BIF_UAHINT | BIF_BROWSEINCLUDEFILES, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.words);
+        std::int32_t r = run("ovFolderDialog", {"%s%n", ovtest::scratch_dir(), row.words, "D"}, [&](HWND d) {
+            bool edit = false, new_folder = false;
+            for (HWND e : ovtest::children_of_class(d, "Edit")) edit = edit || IsWindowVisible(e);
+            for (HWND b : ovtest::children_of_class(d, "Button"))
+                new_folder = new_folder || (GetDlgCtrlID(b) != IDOK && GetDlgCtrlID(b) != IDCANCEL && IsWindowVisible(b));
+            EXPECT_EQ(edit, row.edit_box);
+            EXPECT_EQ(new_folder, row.new_folder_button);
+            ovtest::post_cancel(d);
+        });
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(seen.flags, row.flags);
+        EXPECT_TRUE(seen.root);
+        EXPECT_EQ(seen.title, "%s%n");
+        EXPECT_EQ(seen.owner, workform_);
+    }
+}
+
+TEST_F(FolderDialog, ABrowserThatShowsNothingEndsAsCancel) {
+    ovtest::Recorder<BrowseTag, PIDLIST_ABSOLUTE(BROWSEINFOA*)> browse(m_.host().module(), "shell32.dll",
+                                                                       "SHBrowseForFolderA", nullptr);
+    ASSERT_TRUE(browse.ok());
+    EXPECT_EQ(m_.run("ovFolderDialog", {"t", "", "", "D"}), 1);
+    EXPECT_EQ(browse.count(), 1u);
+    EXPECT_EQ(m_.writes(), (Writes{{"D", "False"}}));
+    expect_host_restored();
+}
+
+// --- file dialogs ------------------------------------------------------------------------
+
+using FileDialogs = Dialogs;
+
+// The names the file list shows.
+std::vector<std::string> listed_files(HWND dialog) {
+    std::vector<std::string> names;
+    for (HWND list : ovtest::children_of_class(dialog, "SysListView32")) {
+        int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            char text[MAX_PATH] = {};
+            LVITEMA item{};
+            item.iSubItem = 0;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            names.emplace_back(text);
+        }
+    }
+    return names;
+}
+
+// Types into the file name box: the Edit inside the explorer dialog's combo box, or the
+// classic dialog's own edit box.
+void type_file_name(HWND dialog, const std::string& text) {
+    HWND box = edit_of(dialog, kFileName);
+    if (!box) box = GetDlgItem(dialog, edt1);
+    ASSERT_TRUE(box) << "no file name box";
+    SetWindowTextA(box, text.c_str());
+}
+
+TEST_F(FileDialogs, OpenShowsItsSettingsAndReturnsTheChosenFile) {
+    const std::string dir = ovtest::scratch_dir();
+    ovtest::write_file(dir + "\\first.txt", "1");
+    ovtest::write_file(dir + "\\second.log", "2");
+    std::int32_t r = run("ovOpenFileDialog",
+                         {"first.txt", "txt", "Text files|*.txt|Logs|*.log;*.txt|All|*.*", "2", dir, "Pick a log", "", "O"},
+                         [&](HWND d) {
+                             EXPECT_EQ(ovtest::window_text(d), "Pick a log");
+                             EXPECT_EQ(ovtest::item_text(d, kFileName), "first.txt");
+                             HWND types = GetDlgItem(d, kFileTypes);
+                             EXPECT_EQ(ovtest::combo_entries(types), (std::vector<std::string>{"Text files", "Logs", "All"}));
+                             EXPECT_EQ(ovtest::combo_selection(types), 1);
+                             EXPECT_EQ(lower(ovtest::item_text(d, kLookIn)), lower(dir.substr(dir.find_last_of('\\') + 1)));
+                             auto files = listed_files(d);
+                             EXPECT_NE(std::find(files.begin(), files.end(), "second.log"), files.end());
+                             type_file_name(d, "second.log");
+                             confirm(d);
+                         });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(writes(), (Writes{{"O", ovtest::full_path(dir + "\\second.log")}}));
+}
+
+TEST_F(FileDialogs, FilterIndexAndCancel) {
+    struct Row {
+        const char* action;
+        const char* index;
+        int selected;
+    } rows[] = {
+        {"ovOpenFileDialog", "abc", 0}, {"ovOpenFileDialog", "", 0},    {"ovOpenFileDialog", "1", 0},
+        {"ovOpenFileDialog", "3", 2},   {"ovOpenFileDialog", " 2", 1},  {"ovOpenFileDialog", "$2", 1},
+        {"ovSaveFileDialog", "abc", 0}, {"ovSaveFileDialog", "2", 1},   {"ovOpenImageDialog", "x3", 2},
+        {"ovSaveImageDialog", "3", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.action) + " " + row.index);
+        m_.host().set("O0", "untouched");
+        std::int32_t r = run(row.action, {"", "", "A|*.a|B|*.b|C|*.c", row.index, "", "", "ofAllowMultiSelect", "O"},
+                             [&](HWND d) {
+                                 EXPECT_EQ(ovtest::combo_entries(GetDlgItem(d, kFileTypes)),
+                                           (std::vector<std::string>{"A", "B", "C"}));
+                                 EXPECT_EQ(ovtest::combo_selection(GetDlgItem(d, kFileTypes)), row.selected);
+                                 ovtest::post_cancel(d);
+                             });
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(writes(), (Writes{{"O", "False"}}));
+        EXPECT_EQ(m_.var("O0"), "untouched");
+    }
+}
+
+// Selects the names in the classic dialog's file list, as clicks with Ctrl held do.
+void pick_in_classic_list(HWND dialog, const std::vector<std::string>& names) {
+    HWND list = GetDlgItem(dialog, lst1);
+    ASSERT_TRUE(list) << "no classic file list";
+    for (const auto& name : names) {
+        LRESULT at = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+        ASSERT_NE(at, LB_ERR) << name << " is not listed";
+        SendMessageA(list, LB_SETSEL, TRUE, at);
+    }
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(lst1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+TEST_F(FileDialogs, MultipleSelectionWritesOneVariablePerFile) {
+    const std::string dir = ovtest::scratch_dir();
+    for (const char* name : {"a.txt", "b.txt", "c d.txt"}) ovtest::write_file(dir + "\\" + name, "x");
+    struct Row {
+        const char* action;
+        const char* words;
+        const char* typed;
+        std::vector<std::string> files;
+    } rows[] = {
+        {"ovOpenFileDialog", "", "\"a.txt\" \"b.txt\" \"c d.txt\"", {"a.txt", "b.txt", "c d.txt"}},
+        {"ovOpenFileDialog", "", "b.txt", {"b.txt"}},
+        {"ovOpenImageDialog", "", "\"c d.txt\" \"a.txt\"", {"c d.txt", "a.txt"}},
+        // The classic dialog: a name picked in its file list, and a lone name holding blanks.
+        // (Wine's classic dialog hands back only the name under the caret, never the list of
+        // names separated by blanks that Windows gives; the native tests read that list.)
+        {"ovOpenFileDialog", "ofOldStyleDialog", "", {"b.txt"}},
+        {"ovOpenFileDialog", "ofOldStyleDialog", "c d.txt", {"c d.txt"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.action) + " " + row.words + " " + row.typed);
+        m_.host().set("O", "kept");
+        for (int i = 0; i < 4; ++i) m_.host().set("O" + std::to_string(i), "old");
+        std::int32_t r = run(row.action,
+                             {"", "", "", "", dir, "", std::string("ofAllowMultiSelect ofFileMustExist ") + row.words, "O"},
+                             [&](HWND d) {
+                                 if (*row.typed) type_file_name(d, row.typed);
+                                 else pick_in_classic_list(d, row.files);
+                                 confirm(d);
+                             });
+        EXPECT_EQ(r, 1);
+        std::set<std::string> got, expected;
+        for (const auto& [name, value] : writes()) got.insert(name + "=" + value);
+        for (std::size_t i = 0; i < row.files.size(); ++i)
+            expected.insert("O" + std::to_string(i) + "=" + ovtest::full_path(dir + "\\" + row.files[i]));
+        EXPECT_EQ(got, expected) << "one full path per variable, whatever order the dialog returns them in";
+        EXPECT_EQ(m_.var("O"), "kept");
+        for (std::size_t i = row.files.size(); i < 4; ++i) EXPECT_EQ(m_.var("O" + std::to_string(i)), "old");
+    }
+}
+
+TEST_F(FileDialogs, AMultipleSelectionOfManyLongNamesComesBackWhole) {
+    const std::string dir = ovtest::scratch_dir() + "\\many";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::set<std::string> expected;
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i) {
+        std::string name = std::to_string(1000 + i) + "_" + std::string(181, 'n') + ".txt";  // 190 characters
+        ASSERT_EQ(name.size(), 190u);
+        ovtest::write_file(dir + "\\" + name, "x");
+        expected.insert(ovtest::full_path(dir + "\\" + name));
+    }
+    std::int32_t r = run("ovOpenFileDialog", {"", "", "", "", dir, "", "ofAllowMultiSelect", "O"}, [&](HWND d) {
+        // Select every file of the list, as Ctrl+A does.
+        HWND list = ovtest::children_of_class(d, "SysListView32").at(0);
+        LVITEMA all{};
+        all.stateMask = LVIS_SELECTED;
+        all.state = LVIS_SELECTED;
+        SetFocus(list);
+        SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all));
+        Sleep(300);
+        confirm(d);
+    });
+    EXPECT_EQ(r, 1);
+    auto w = writes();
+    ASSERT_EQ(w.size(), static_cast<std::size_t>(kFiles));
+    std::set<std::string> got;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        EXPECT_EQ(w[i].first, "O" + std::to_string(i));
+        got.insert(w[i].second);
+    }
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(FileDialogs, SaveDialogsReturnOnePath) {
+    const std::string dir = ovtest::scratch_dir();
+    struct Row {
+        const char* action;
+        const char* ext;
+        const char* typed;
+        const char* want;
+    } rows[] = {
+        {"ovSaveFileDialog", "txt", "report", "report.txt"},         // the default extension is added
+        {"ovSaveFileDialog", "txt", "report.log", "report.log"},
+        {"ovSaveFileDialog", "", "plain", "plain"},
+        {"ovSaveImageDialog", "bmp", "shot", "shot.bmp"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.action) + " " + row.typed);
+        m_.host().set("S0", "old");
+        std::int32_t r = run(row.action, {"", row.ext, "", "", dir, "", "ofAllowMultiSelect", "S"}, [&](HWND d) {
+            type_file_name(d, row.typed);
+            confirm(d);
+        });
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(writes(), (Writes{{"S", ovtest::full_path(dir + "\\" + row.want)}}));
+        EXPECT_EQ(m_.var("S0"), "old");
+    }
+}
+
+TEST_F(FileDialogs, AnEmptyFilterOffersNoFileTypes) {
+    std::int32_t r = run("ovSaveImageDialog", {"", "", "", "1", "", "", "", "S"}, [&](HWND d) {
+        EXPECT_TRUE(ovtest::combo_entries(GetDlgItem(d, kFileTypes)).empty());
+        ovtest::post_cancel(d);
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(writes(), (Writes{{"S", "False"}}));
+}
+
+TEST_F(FileDialogs, OverwritePromptIsAnsweredInASecondBox) {
+    const std::string dir = ovtest::scratch_dir();
+    const std::string file = dir + "\\exists.txt";
+    ovtest::write_file(file, "x");
+    std::int32_t r = run("ovSaveFileDialog", {"exists.txt", "", "", "", dir, "", "ofOverwritePrompt", "S"}, [&](HWND d) {
+        ovtest::post_ok(d);
+        HWND prompt = ovtest::wait_for_window("#32770", 5000, nullptr, {d});
+        ASSERT_TRUE(prompt) << "no overwrite prompt";
+        Sleep(150);
+        ovtest::post_command(prompt, IDYES);
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(writes(), (Writes{{"S", ovtest::full_path(file)}}));
+}
+
+struct OpenTag {};
+struct SaveTag {};
+struct ErrorTag {};
+
+struct SeenFileDialog {
+    DWORD flags = 0, flags_ex = 0, filter_index = 0, max_file = 0;
+    HWND owner = nullptr;
+    std::string initial, title, folder, ext;
+    std::string filter;  // up to its double zero
+    int calls = 0;
+};
+
+void see(SeenFileDialog& seen, const OPENFILENAMEA* ofn) {
+    ++seen.calls;
+    seen.flags = ofn->Flags;
+    seen.flags_ex = ofn->FlagsEx;
+    seen.filter_index = ofn->nFilterIndex;
+    seen.max_file = ofn->nMaxFile;
+    seen.owner = ofn->hwndOwner;
+    seen.initial = ofn->lpstrFile;
+    seen.title = ofn->lpstrTitle ? ofn->lpstrTitle : "<null>";
+    seen.folder = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "<null>";
+    seen.ext = ofn->lpstrDefExt ? ofn->lpstrDefExt : "<null>";
+    seen.filter.clear();
+    if (const char* p = ofn->lpstrFilter)
+        while (*p) {
+            seen.filter.append(p);
+            seen.filter += '|';
+            p += std::strlen(p) + 1;
+        }
+}
+
+TEST_F(FileDialogs, EachDialogTakesTheWordsItAccepts) {
+    SeenFileDialog seen;
+    ovtest::Recorder<OpenTag, BOOL(OPENFILENAMEA*)> open(m_.host().module(), "comdlg32.dll", "GetOpenFileNameA");
+    ovtest::Recorder<SaveTag, BOOL(OPENFILENAMEA*)> save(m_.host().module(), "comdlg32.dll", "GetSaveFileNameA");
+    ASSERT_TRUE(open.ok() && save.ok());
+    // A dialog that cannot be shown: it answers "failed" while the publication is disabled.
+    auto fail = [&](OPENFILENAMEA* ofn) {
+        see(seen, ofn);
+        EXPECT_FALSE(IsWindowEnabled(workform_));
+        return FALSE;
+    };
+    open.answers(fail);
+    save.answers(fail);
+    const DWORD base = OFN_HIDEREADONLY | OFN_EXPLORER;
+    const std::string all_words =
+        "ofOverwritePrompt ofNoChangeDir ofNoValidate ofAllowMultiSelect ofPathMustExist ofFileMustExist "
+        "ofCreatePrompt ofShareAware ofNoReadOnlyReturn ofNoTestFileCreate ofNoNetworkButton ofNoLongNames "
+        "ofNoDereferenceLinks ofEnableIncludeNotify ofEnableSizing ofDontAddToRecent ofForceShowHidden";
+    const DWORD shared = OFN_NOCHANGEDIR | OFN_NOVALIDATE | OFN_SHAREAWARE | OFN_NOREADONLYRETURN | OFN_NOTESTFILECREATE |
+                         OFN_NONETWORKBUTTON | OFN_NOLONGNAMES | OFN_NODEREFERENCELINKS | OFN_DONTADDTORECENT |
+                         OFN_FORCESHOWHIDDEN;
+    const DWORD open_only = OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_CREATEPROMPT;
+    struct Row {
+        const char* action;
+        std::string words;
+        DWORD flags, flags_ex;
+        bool save;
+    } rows[] = {
+        {"ovOpenFileDialog", "", base, 0, false},
+        {"ovOpenFileDialog", "ofEnableSizing", base, 0, false},                       // not taken by this one
+        {"ovOpenImageDialog", "ofEnableSizing", base | OFN_ENABLESIZING, 0, false},   // taken by this one
+        {"ovOpenFileDialog", all_words, base | shared | open_only | OFN_ENABLEINCLUDENOTIFY, 0, false},
+        {"ovSaveFileDialog", all_words, base | shared | OFN_OVERWRITEPROMPT | OFN_ENABLESIZING, 0, true},
+        {"ovOpenImageDialog", all_words, base | shared | open_only | OFN_ENABLESIZING, 0, false},
+        {"ovSaveImageDialog", all_words, base | shared | OFN_OVERWRITEPROMPT | OFN_ENABLESIZING, 0, true},
+        {"ovSaveFileDialog", "ofOldStyleDialog;ofExNoPlacesBar", OFN_HIDEREADONLY, OFN_EX_NOPLACESBAR, true},
+        {"ovOpenFileDialog", "OFALLOWMULTISELECT ofexnoplacesbar", base, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.action) + " " + row.words);
+        seen = {};
+        m_.clear();
+        EXPECT_EQ(m_.run(row.action, {"start.txt", "txt", "T|*.t|U|*.u", "2", "C:\\", "Title", row.words, "R"}), 1);
+        EXPECT_EQ(m_.writes(), (Writes{{"R", "False"}}));
+        expect_host_restored();
+        ASSERT_EQ(seen.calls, 1);
+        EXPECT_EQ(save.count(), row.save ? 1u : 0u);
+        EXPECT_EQ(open.count(), row.save ? 0u : 1u);
+        open.clear();
+        save.clear();
+        EXPECT_EQ(seen.flags, row.flags);
+        EXPECT_EQ(seen.flags_ex, row.flags_ex);
+        EXPECT_EQ(seen.owner, workform_);
+        EXPECT_EQ(seen.initial, "start.txt");
+        EXPECT_EQ(seen.ext, "txt");
+        EXPECT_EQ(seen.filter, "T|*.t|U|*.u|");
+        EXPECT_EQ(seen.filter_index, 2u);
+        EXPECT_EQ(seen.folder, "C:\\");
+        EXPECT_EQ(seen.title, "Title");
+    }
+    // Empty texts leave the system's defaults, and a long initial name is cut to the buffer.
+    seen = {};
+    const std::string huge(3 << 20, 'n');
+    EXPECT_EQ(m_.run("ovOpenFileDialog", {huge, "", "", "abc", "", "", "", "R"}), 1);
+    EXPECT_EQ(seen.title, "<null>");
+    EXPECT_EQ(seen.folder, "<null>");
+    EXPECT_EQ(seen.ext, "<null>");
+    EXPECT_EQ(seen.filter, "");
+    EXPECT_EQ(seen.filter_index, 1u);
+    EXPECT_EQ(seen.initial.size() + 1, seen.max_file);
+    EXPECT_GE(seen.max_file, 300u * 192u) << "room for hundreds of long names";
+    // The dialog keeps the folder in a path buffer: a longer text is cut to it.
+    EXPECT_EQ(m_.run("ovSaveFileDialog", {"", "", "", "", std::string(5000, 'f'), "", "", "R"}), 1);
+    EXPECT_EQ(seen.folder, std::string(MAX_PATH - 1, 'f'));
+}
+
+TEST_F(FileDialogs, ASelectionTooLargeForTheDialogIsSaidSo) {
+    ovtest::Recorder<OpenTag, BOOL(OPENFILENAMEA*)> open(m_.host().module(), "comdlg32.dll", "GetOpenFileNameA", FALSE);
+    ovtest::Recorder<ErrorTag, DWORD()> error(m_.host().module(), "comdlg32.dll", "CommDlgExtendedError",
+                                               FNERR_BUFFERTOOSMALL);
+    ASSERT_TRUE(open.ok() && error.ok());
+    EXPECT_EQ(m_.run("ovOpenFileDialog", {"", "", "", "", "", "", "ofAllowMultiSelect", "R"}), 1);
+    EXPECT_EQ(m_.writes(), (Writes{{"LastError", "The files chosen are too many for the dialog to return"}, {"R", "False"}}));
+    expect_host_restored();
+}
+
+TEST_F(FileDialogs, HostileTextsStillShowADialogThatCancels) {
+    const std::string big(1 << 20, 'A');
+    const std::vector<std::vector<std::string>> calls = {
+        {big, big, big, "99999999999", big, big, big, "R"},
+        {"%s%n%x", "%s", "%s|%n|%x", "-2147483648", "%s", "%s%n", "%s", "R"},
+        {"|||", "\x01\x7f\xff", "|||,,,***", "-1", std::string(300, '\\'), "\t\r\n", "\"\"", "R"},
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const char* action : {"ovOpenFileDialog", "ovSaveImageDialog"}) {
+            SCOPED_TRACE(action);
+            std::int32_t r = run(action, calls[i], [&](HWND d) { ovtest::post_cancel(d); });
+            EXPECT_EQ(r, 1);
+            EXPECT_EQ(m_.var("R"), "False");
+        }
+    }
+    std::int32_t r = run("ovFontDialog", {big + "|" + big + "|" + big + "|" + big, "F"}, [&](HWND d) { ovtest::post_cancel(d); });
+    EXPECT_EQ(r, 1);
+    r = run("ovColorDialog", {big, big, "%s%n", "C"}, [&](HWND d) { ovtest::post_cancel(d); });
+    EXPECT_EQ(r, 1);
+    r = run("ovFolderDialog", {big, big, big, "D"}, [&](HWND d) { ovtest::post_cancel(d); });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(m_.var("D"), "False");
+}
+
+}  // namespace
