@@ -199,9 +199,14 @@ void TNbpFile::load() {
     HMODULE module = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(loading.value));
     if (!module) throw Failure(message(MsgNbpCannotLoad, failure_reason(load_error)));
 
+    const Procedure init = find_procedure(module, "nbInitPlugIn", "_nbInitPlugIn", "_nbInitPlugIn@16");
+    const Procedure reg = find_procedure(module, "nbRegisterPlugIn", "_nbRegisterPlugIn", "_nbRegisterPlugIn@16");
     if (std::find(before.begin(), before.end(), module) != before.end()) {
-        // Already in the process: this LoadLibrary only counted one more user.
+        // Already in the process: this LoadLibrary only counted one more user. A library that
+        // is no plug-in (a system library the process uses) answers as any library without the
+        // functions; only a plug-in in use is kept from being called again.
         FreeLibrary(module);
+        if (!init.address || !reg.address) throw Failure(message(MsgNbpNoProcedures));
         if (module == module_instance()) {
             load_own_identity();
             loaded_ = true;
@@ -209,9 +214,6 @@ void TNbpFile::load() {
         }
         throw Failure(message(MsgNbpInUse, path_));
     }
-
-    const Procedure init = find_procedure(module, "nbInitPlugIn", "_nbInitPlugIn", "_nbInitPlugIn@16");
-    const Procedure reg = find_procedure(module, "nbRegisterPlugIn", "_nbRegisterPlugIn", "_nbRegisterPlugIn@16");
     if (!init.address || !reg.address) {
         release_library(module);
         throw Failure(message(MsgNbpNoProcedures));

@@ -417,6 +417,31 @@ TEST_F(Plugins, AModuleTheHostHasLoadedIsNotRegisteredAgain) {
     expect_host_intact(m_);
 }
 
+TEST_F(Plugins, ALibraryInUseWithoutThePlugInFunctionsLacksTheProcedures) {
+    // A system library the process uses, and a fixture without registration that the host
+    // has loaded: neither is a plug-in in use, both answer as any such library, and stay loaded.
+    char system_library[MAX_PATH] = {};
+    GetModuleFileNameA(GetModuleHandleA("kernel32.dll"), system_library, MAX_PATH);
+    const std::string fixture_in_use = fixture_copy("fx_noregister", ovtest::scratch_dir(), "noregister_in_use");
+    HMODULE held = LoadLibraryA(fixture_in_use.c_str());
+    ASSERT_NE(held, nullptr);
+    for (const std::string& path : {std::string(system_library), fixture_in_use}) {
+        SCOPED_TRACE(path);
+        m_.clear();
+        clear_fixture_log();
+        EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 0);
+        EXPECT_EQ(m_.writes(), (Writes{{"LastError", "Cannot get NBP module procedures"}, {"R", "False"}}));
+        m_.clear();
+        EXPECT_EQ(m_.run("ovNbpActions", {path, "Act", "N", "S"}), 0);
+        EXPECT_EQ(m_.writes(), (Writes{{"N", "0"}, {"LastError", "Cannot get NBP module procedures"}, {"S", "False"}}));
+        EXPECT_EQ(fixture_log(), "");
+        EXPECT_TRUE(module_loaded(path));
+    }
+    FreeLibrary(held);
+    EXPECT_FALSE(module_loaded(fixture_in_use)) << "the inspection kept no reference";
+    expect_host_intact(m_);
+}
+
 struct SnapshotTag {};
 
 TEST_F(Plugins, WithoutTheListOfLoadedModulesNothingIsLoaded) {

@@ -12,6 +12,8 @@
 #include "ovtest.h"
 #include "recorder.h"
 
+#include <tlhelp32.h>
+
 namespace {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
@@ -65,6 +67,38 @@ int role_child(const std::string& parent_exe) {
         role_expect(w == (Writes{{"C", "True"}, {"P", parent_exe}, {"S", "True"}}),
                     "the same through PSAPI, got " + (w.size() > 1 ? w[1].second : "?"));
         g_get_proc = nullptr;
+    }
+    {
+        // The parent is opened for query and reading, without inheritance, and its handle is
+        // closed before the snapshot's, both before the answer is written.
+        struct OpenTag {};
+        struct SnapTag {};
+        struct CloseTag {};
+        ovtest::Recorder<OpenTag, HANDLE(DWORD, BOOL, DWORD)> opens(m.host().module(), "kernel32.dll", "OpenProcess");
+        ovtest::Recorder<SnapTag, HANDLE(DWORD, DWORD)> snaps(m.host().module(), "kernel32.dll",
+                                                              "CreateToolhelp32Snapshot");
+        ovtest::Recorder<CloseTag, BOOL(HANDLE)> closes(m.host().module(), "kernel32.dll", "CloseHandle");
+        role_expect(opens.ok() && snaps.ok() && closes.ok(), "OpenProcess, the snapshot and CloseHandle recorded");
+        std::vector<HANDLE> opened, snapped, closed_when_written;
+        opens.answers([&](DWORD access, BOOL inherit, DWORD id) {
+            HANDLE h = opens.original()(access, inherit, id);
+            opened.push_back(h);
+            return h;
+        });
+        snaps.answers([&](DWORD flags, DWORD id) {
+            HANDLE h = snaps.original()(flags, id);
+            snapped.push_back(h);
+            return h;
+        });
+        closes.answers([&](HANDLE h) { return closes.original()(h); });
+        parent_path_of_this_process(m, &w);
+        role_expect(w == (Writes{{"C", "True"}, {"P", parent_exe}, {"S", "True"}}), "the same answer recorded");
+        role_expect(opens.count() == 1 && std::get<0>(opens.call(0)) == 0x410u && !std::get<1>(opens.call(0)),
+                    "one OpenProcess with 0x410, not inheritable");
+        role_expect(snaps.count() == 1 && std::get<0>(snaps.call(0)) == TH32CS_SNAPPROCESS, "one process snapshot");
+        role_expect(opened.size() == 1 && snapped.size() == 1 && closes.count() == 2 &&
+                        std::get<0>(closes.call(0)) == opened[0] && std::get<0>(closes.call(1)) == snapped[0],
+                    "the parent's handle closed, then the snapshot's");
     }
     return g_role_failures ? 1 : 0;
 }
