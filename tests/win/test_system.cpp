@@ -535,6 +535,7 @@ TEST(KillProgram, EachMatchIsOpenedForTerminationAndTheLastOutcomeDecides) {
 struct NotifyTag {};
 struct PostTag {};
 struct FindTag {};
+struct SleepTag {};
 
 TEST(RefreshDesktop, NotifiesTheShellThenPressesF5OnTheDesktop) {
     Loaded m;
@@ -556,6 +557,18 @@ TEST(RefreshDesktop, NotifiesTheShellThenPressesF5OnTheDesktop) {
     Recorder<PostTag, BOOL(HWND, UINT, WPARAM, LPARAM)> post(m.host().module(), "user32.dll", "PostMessageA");
     ASSERT_TRUE(notify.ok());
     ASSERT_TRUE(post.ok());
+    Recorder<SleepTag, void(DWORD)> sleep(m.host().module(), "kernel32.dll", "Sleep");
+    Recorder<FindTag, HWND(LPCSTR, LPCSTR)> find(m.host().module(), "user32.dll", "FindWindowA");
+    ASSERT_TRUE(sleep.ok());
+    ASSERT_TRUE(find.ok());
+    sleep.answers([&](DWORD ms) {
+        g_log.push_back("Sleep " + std::to_string(ms));
+        sleep.original()(ms);
+    });
+    find.answers([&](LPCSTR cls, LPCSTR title) -> HWND {
+        g_log.push_back("FindWindowA");
+        return find.original()(cls, title);
+    });
     g_log.clear();
     notify.answers([&](LONG e, UINT f, LPCVOID a, LPCVOID b) {
         g_log.push_back("SHChangeNotify");
@@ -567,7 +580,9 @@ TEST(RefreshDesktop, NotifiesTheShellThenPressesF5OnTheDesktop) {
     });
     EXPECT_EQ(m.run("ovRefreshDesktop", {}), 1);
     EXPECT_TRUE(m.writes().empty());
-    EXPECT_EQ(g_log, (std::vector<std::string>{"SHChangeNotify", "PostMessageA", "PostMessageA"}));
+    // The shell is given a moment between the notice and the keys.
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"SHChangeNotify", "Sleep 10", "FindWindowA", "PostMessageA", "PostMessageA"}));
     ASSERT_EQ(notify.count(), 1u);
     EXPECT_EQ(std::get<0>(notify.call(0)), SHCNE_ASSOCCHANGED);
     EXPECT_EQ(std::get<1>(notify.call(0)), static_cast<UINT>(SHCNF_IDLIST));
