@@ -237,10 +237,9 @@ void TNbpFile::load() {
     const std::uint32_t init_args[4] = {0, word(&title), word(&publisher), word(&hint)};
     ForeignResult identity = call_foreign(reinterpret_cast<const void*>(init.address), init.convention, init_args, 4);
     if (!identity.returned()) {
-        // Only the blocks still ours are surely ours to release.
-        if (title == mine[0]) GlobalFree(title);
-        if (publisher == mine[1]) GlobalFree(publisher);
-        if (hint == mine[2]) GlobalFree(hint);
+        release_if_mine(title, mine[0]);
+        release_if_mine(publisher, mine[1]);
+        release_if_mine(hint, mine[2]);
         throw Failure(foreign_fault_message(identity));
     }
     name_ = foreign_text(title);

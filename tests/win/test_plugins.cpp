@@ -358,10 +358,22 @@ TEST_F(Plugins, TextsThatPointNowhereReadAsEmpty) {
     expect_host_intact(m_);
 }
 
+struct FaultFreeTag {};
+
 TEST_F(Plugins, AFaultInTheIdentityIsThatInspectionsFailure) {
     SetEnvironmentVariableA("OV_FIXTURE_FAULT", "av");
     const std::string path = fixture_copy("fx_fault_identity", ovtest::scratch_dir(), "identity_av");
+    // The fixture replaced the title before it faulted: its text is not the module's to free;
+    // the two empty blocks it left untouched are.
+    ovtest::Recorder<FaultFreeTag, HGLOBAL(HGLOBAL)> frees(m_.host().module(), "kernel32.dll", "GlobalFree");
+    ASSERT_TRUE(frees.ok());
+    std::vector<std::string> freed_texts;
+    frees.answers([&](HGLOBAL block) {
+        freed_texts.emplace_back(static_cast<const char*>(block));
+        return frees.original()(block);
+    });
     EXPECT_EQ(m_.run("ovNbpHint", {path, "R"}), 0);
+    EXPECT_EQ(freed_texts, (std::vector<std::string>{"", ""}));
     const Writes w = m_.writes();
     ASSERT_EQ(w.size(), 2u);
     EXPECT_EQ(w[0].first, "LastError");

@@ -100,6 +100,34 @@ int role_child(const std::string& parent_exe) {
                         std::get<0>(closes.call(0)) == opened[0] && std::get<0>(closes.call(1)) == snapped[0],
                     "the parent's handle closed, then the snapshot's");
     }
+    {
+        // The recorded parent number now belongs to a process created later than this one (or
+        // at the same moment): not confirmed, but its path is still given.
+        struct TimesTag {};
+        ovtest::Recorder<TimesTag, BOOL(HANDLE, LPFILETIME, LPFILETIME, LPFILETIME, LPFILETIME)> times(
+            m.host().module(), "kernel32.dll", "GetProcessTimes");
+        role_expect(times.ok(), "GetProcessTimes recorded");
+        for (int later : {1, 0}) {
+            FILETIME mine{};
+            times.answers([&](HANDLE h, LPFILETIME created, LPFILETIME exited, LPFILETIME kernel, LPFILETIME user) {
+                BOOL ok = times.original()(h, created, exited, kernel, user);
+                if (h == GetCurrentProcess()) {
+                    mine = *created;
+                } else {
+                    ULARGE_INTEGER t{};
+                    t.LowPart = mine.dwLowDateTime;
+                    t.HighPart = mine.dwHighDateTime;
+                    t.QuadPart += later ? 10000000ull : 0;  // a second later, or the same time
+                    created->dwLowDateTime = t.LowPart;
+                    created->dwHighDateTime = t.HighPart;
+                }
+                return ok;
+            });
+            parent_path_of_this_process(m, &w);
+            role_expect(w == (Writes{{"C", "False"}, {"P", parent_exe}, {"S", "True"}}),
+                        std::string(later ? "a younger" : "a same-time") + " parent not confirmed, its path given");
+        }
+    }
     return g_role_failures ? 1 : 0;
 }
 
