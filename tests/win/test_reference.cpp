@@ -154,32 +154,55 @@ bool matches(const std::vector<Expected>& want, std::size_t i, const std::vector
     return j < got.size() && same_write(want[i], got[j]) && matches(want, i + 1, got, j + 1);
 }
 
-// The system calls an example may have recorded instead of made.
+// The system calls an example may have recorded instead of made. Whatever an example says,
+// nothing it runs may end the session, switch the machine off, put it to sleep or switch the
+// display off: ExitWindowsEx, SetSuspendState and the display's power message are recorded
+// for every example, and an example is not run when they cannot be.
 struct ExitTag {};
 struct SuspendTag {};
 struct ShutdownAllowedTag {};
+struct SendTag {};
 struct Recorders {
     std::optional<ovtest::Recorder<ExitTag, BOOL(UINT, DWORD)>> exit;
     std::optional<ovtest::Recorder<SuspendTag, BOOLEAN(BOOLEAN, BOOLEAN, BOOLEAN)>> suspend;
     std::optional<ovtest::Recorder<ShutdownAllowedTag, BOOLEAN()>> shutdown_allowed;
+    std::optional<ovtest::Recorder<SendTag, LRESULT(HWND, UINT, WPARAM, LPARAM)>> send;
+    std::vector<std::string> others;  // recorded calls other than ExitWindowsEx, in order
 
+    bool guard(HMODULE m) {
+        exit.emplace(m, "user32.dll", "ExitWindowsEx", TRUE);
+        suspend.emplace(m, "powrprof.dll", "SetSuspendState", TRUE);
+        send.emplace(m, "user32.dll", "SendMessageA");
+        if (!exit->ok() || !suspend->ok() || !send->ok()) return false;
+        suspend->answers([this](BOOLEAN h, BOOLEAN f, BOOLEAN w) -> BOOLEAN {
+            others.push_back("SetSuspendState(" + std::to_string(h) + ", " + std::to_string(f) + ", " +
+                             std::to_string(w) + ")");
+            return TRUE;
+        });
+        send->answers([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == SC_MONITORPOWER) {
+                others.push_back("SendMessageA(WM_SYSCOMMAND, SC_MONITORPOWER, " + std::to_string(lp) + ")");
+                return 0;
+            }
+            return send->original()(w, msg, wp, lp);
+        });
+        return true;
+    }
+
+    // "given recorder NAME": the guard records the first three already.
     bool add(HMODULE m, const std::string& name) {
-        if (name == "ExitWindowsEx") return exit.emplace(m, "user32.dll", "ExitWindowsEx", TRUE).ok();
-        if (name == "SetSuspendState") return suspend.emplace(m, "powrprof.dll", "SetSuspendState", TRUE).ok();
+        if (name == "ExitWindowsEx" || name == "SetSuspendState" || name == "SendMessageA") return true;
         if (name == "IsPwrShutdownAllowed")
             return shutdown_allowed.emplace(m, "powrprof.dll", "IsPwrShutdownAllowed", TRUE).ok();
         return false;
     }
-    // Every recorded call as "Name(a, b)", in order per function.
+    // Every recorded call as "Name(a, b)": ExitWindowsEx first, then the others in order.
     std::vector<std::string> calls() const {
         std::vector<std::string> out;
         if (exit)
             for (const auto& [flags, reason] : exit->calls())
                 out.push_back("ExitWindowsEx(" + std::to_string(flags) + ", " + std::to_string(reason) + ")");
-        if (suspend)
-            for (const auto& [h, f, w] : suspend->calls())
-                out.push_back("SetSuspendState(" + std::to_string(h) + ", " + std::to_string(f) + ", " +
-                              std::to_string(w) + ")");
+        out.insert(out.end(), others.begin(), others.end());
         return out;
     }
 };
@@ -311,6 +334,8 @@ std::vector<std::string> run_example(const Example& ex) {
     std::string dialog;  // "ok" or "cancel": the dialog the action shows is closed so
     std::string area;    // what the user does on the screen-area form
     Recorders recorders;
+    if (!recorders.guard(host.module()))
+        return {"the calls that end the session, the machine's power or the display cannot be recorded: not run"};
     std::vector<std::string> want_calls;
     std::vector<std::unique_ptr<WaitingProgram>> programs;
     bool want_ended = false;
