@@ -67,15 +67,24 @@ static void BM_ExtractChars(benchmark::State& state) {
 BENCHMARK(BM_ExtractChars)->RangeMultiplier(2)->Range(1 << 20, 10 << 20)->Complexity(benchmark::oN);
 
 // The whole text searched for a line that is not there: breaks are counted only at a match.
+// Third argument: the vector level (0 plain loops, 1 SSE2, 2 AVX2; skipped above what the
+// processor has).
 static void BM_LineSearch(benchmark::State& state) {
     const std::string text = sample_text(static_cast<std::size_t>(state.range(0))) + "\r\nthe Needle\r\n";
     const bool case_sensitive = state.range(1) != 0;
+    const auto level = static_cast<ov::strings::detail::Isa>(state.range(2));
+    if (level > ov::strings::detail::best_isa()) {
+        state.SkipWithError("the processor lacks this vector level");
+        return;
+    }
+    ov::strings::detail::use_isa(level);
     for (auto _ : state) {
         ov::strings::MemorySource source(text);
         ov::strings::LineFinder f(source, case_sensitive ? "Needle" : "NEEDLE", case_sensitive);
         benchmark::DoNotOptimize(f.next());
     }
+    ov::strings::detail::use_isa(ov::strings::detail::best_isa());
     state.SetBytesProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_LineSearch)->ArgsProduct({{10 << 20}, {0, 1}});
+BENCHMARK(BM_LineSearch)->ArgsProduct({{10 << 20}, {0, 1}, {0, 1, 2}});

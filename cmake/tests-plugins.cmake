@@ -36,6 +36,13 @@ ov_plugin_fixture(fx_stdcall_plain "_nbInitPlugIn=fx_init_std@16;_nbRegisterPlug
 ov_plugin_fixture(fx_mixed "nbInitPlugIn=fx_init_host@16;_nbRegisterPlugIn=fx_register_std@16;_nbInitPlugIn@16=fx_init_std@16")
 # An effect module: its registration is never called.
 ov_plugin_fixture(fx_effect "nbInitPlugIn=fx_init_host@16;nbRegisterPlugIn=fx_register_host@16;nbRegisterEffect=fx_effect@16")
+# Every name of each step, each bound to a function that notes which was called: the host's
+# name comes first, then the plain stdcall name, then the decorated one.
+ov_plugin_fixture(fx_all_names "nbInitPlugIn=fx_init_host@16;_nbInitPlugIn=fx_init_std_second@16;_nbInitPlugIn@16=fx_init_std_second@16;nbRegisterPlugIn=fx_register_host@16;_nbRegisterPlugIn=fx_register_std_second@16;_nbRegisterPlugIn@16=fx_register_std_second@16")
+ov_plugin_fixture(fx_std_names "_nbInitPlugIn=fx_init_std@16;_nbInitPlugIn@16=fx_init_std_second@16;_nbRegisterPlugIn=fx_register_std@16;_nbRegisterPlugIn@16=fx_register_std_second@16")
+# Effect modules marked under the two other names.
+ov_plugin_fixture(fx_effect_plain "nbInitPlugIn=fx_init_host@16;nbRegisterPlugIn=fx_register_host@16;_nbRegisterEffect=fx_effect@16")
+ov_plugin_fixture(fx_effect_decorated "_nbInitPlugIn@16=fx_init_std@16;_nbRegisterPlugIn@16=fx_register_std@16;_nbRegisterEffect@16=fx_effect@16")
 # An identity that leaves the hint untouched.
 ov_plugin_fixture(fx_nohint "nbInitPlugIn=fx_init_nohint@16;nbRegisterPlugIn=fx_register_host@16")
 # No registration function.

@@ -9,6 +9,8 @@ add_library(ovobjects OBJECT ${OV_SOURCES})
 target_include_directories(ovobjects PUBLIC ${OV_INCLUDE_DIRS})
 target_compile_options(ovobjects PRIVATE ${OV_WARNINGS} -Os -ffunction-sections -fdata-sections)
 target_compile_definitions(ovobjects PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+# The line search's vector loops run over whole files: compiled for speed, not size.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/actions/strings/line_search.cpp PROPERTIES COMPILE_OPTIONS -O2)
 
 add_library(ovKitR SHARED $<TARGET_OBJECTS:ovobjects> src/resources/ovKitR.rc src/frame/ovKitR.def)
 set_target_properties(ovKitR PROPERTIES PREFIX "" SUFFIX ".nbr" OUTPUT_NAME "ovKitR")

@@ -70,7 +70,8 @@ bool delete_file(const char* path);
 std::uint32_t last_error();
 void set_last_error(std::uint32_t code);
 // FormatMessageA(FROM_SYSTEM | IGNORE_INSERTS | ARGUMENT_ARRAY, code, lang 0, 256 chars)
-// with trailing characters <= 32 and trailing '.' removed; empty when there is no text.
+// with trailing characters <= 32 and trailing '.' removed; empty when there is no text. A text longer
+// than the buffer comes whole from a block the system sizes.
 std::string system_message(std::uint32_t code);
 
 // --- regional settings (dates) ---------------------------------------------------------

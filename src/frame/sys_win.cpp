@@ -143,10 +143,20 @@ std::uint32_t last_error() { return GetLastError(); }
 void set_last_error(std::uint32_t code) { SetLastError(code); }
 
 std::string system_message(std::uint32_t code) {
+    constexpr DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY;
     char buf[256] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                             nullptr, code, 0, buf, sizeof buf, nullptr);
+    DWORD n = FormatMessageA(flags, nullptr, code, 0, buf, sizeof buf, nullptr);
     std::string text(buf, n < sizeof buf ? n : 0);
+    if (n == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        // A text longer than the buffer is not lost: the system sizes a block for it.
+        char* whole = nullptr;
+        n = FormatMessageA(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code, 0, reinterpret_cast<char*>(&whole), 0,
+                           nullptr);
+        if (whole) {
+            text.assign(whole, n);
+            LocalFree(whole);
+        }
+    }
     while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 32 || text.back() == '.')) text.pop_back();
     return text;
 }

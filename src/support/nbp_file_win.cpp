@@ -123,11 +123,13 @@ char* empty_block() {
     return block;
 }
 
-// Releases what an identity out-parameter holds after the call, as the host does
-// (GlobalFree); a pointer that is no block of the process heap, where GlobalAlloc's fixed
-// blocks live, is not the module's to free and is left alone.
-void release_block(char* block) {
-    if (block && HeapValidate(GetProcessHeap(), 0, block)) GlobalFree(block);
+// After the identity call: an out-parameter that still holds the module's own empty block is
+// released. A text the other module put there is its memory: it is read, never freed or
+// changed (a module may hand out a buffer it keeps and frees itself, at its unloading say).
+// The same address is not proof enough: a module that frees the block it replaces may be
+// given that very address for its own text, or may free it and leave the pointer.
+void release_if_mine(char* slot, char* mine) {
+    if (slot == mine && HeapValidate(GetProcessHeap(), 0, mine) && *mine == '\0') GlobalFree(mine);
 }
 
 }  // namespace
@@ -197,9 +199,14 @@ void TNbpFile::load() {
     HMODULE module = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(loading.value));
     if (!module) throw Failure(message(MsgNbpCannotLoad, failure_reason(load_error)));
 
+    const Procedure init = find_procedure(module, "nbInitPlugIn", "_nbInitPlugIn", "_nbInitPlugIn@16");
+    const Procedure reg = find_procedure(module, "nbRegisterPlugIn", "_nbRegisterPlugIn", "_nbRegisterPlugIn@16");
     if (std::find(before.begin(), before.end(), module) != before.end()) {
-        // Already in the process: this LoadLibrary only counted one more user.
+        // Already in the process: this LoadLibrary only counted one more user. A library that
+        // is no plug-in (a system library the process uses) answers as any library without the
+        // functions; only a plug-in in use is kept from being called again.
         FreeLibrary(module);
+        if (!init.address || !reg.address) throw Failure(message(MsgNbpNoProcedures));
         if (module == module_instance()) {
             load_own_identity();
             loaded_ = true;
@@ -207,9 +214,6 @@ void TNbpFile::load() {
         }
         throw Failure(message(MsgNbpInUse, path_));
     }
-
-    const Procedure init = find_procedure(module, "nbInitPlugIn", "_nbInitPlugIn", "_nbInitPlugIn@16");
-    const Procedure reg = find_procedure(module, "nbRegisterPlugIn", "_nbRegisterPlugIn", "_nbRegisterPlugIn@16");
     if (!init.address || !reg.address) {
         release_library(module);
         throw Failure(message(MsgNbpNoProcedures));
@@ -233,18 +237,17 @@ void TNbpFile::load() {
     const std::uint32_t init_args[4] = {0, word(&title), word(&publisher), word(&hint)};
     ForeignResult identity = call_foreign(reinterpret_cast<const void*>(init.address), init.convention, init_args, 4);
     if (!identity.returned()) {
-        // Only the blocks still ours are surely ours to release.
-        if (title == mine[0]) GlobalFree(title);
-        if (publisher == mine[1]) GlobalFree(publisher);
-        if (hint == mine[2]) GlobalFree(hint);
+        release_if_mine(title, mine[0]);
+        release_if_mine(publisher, mine[1]);
+        release_if_mine(hint, mine[2]);
         throw Failure(foreign_fault_message(identity));
     }
     name_ = foreign_text(title);
     author_ = foreign_text(publisher);
     hint_ = foreign_text(hint);
-    release_block(title);
-    release_block(publisher);
-    release_block(hint);
+    release_if_mine(title, mine[0]);
+    release_if_mine(publisher, mine[1]);
+    release_if_mine(hint, mine[2]);
 
     if (!is_effect_module(module)) {
         g_filling = &actions_;

@@ -201,6 +201,46 @@ TEST_F(Plugins, AnEffectModuleGivesItsIdentityAndNoActions) {
     EXPECT_EQ(log.find("effect called"), std::string::npos) << log;
 }
 
+TEST_F(Plugins, EachEffectMarkNameMakesAnEffectModule) {
+    for (const char* name : {"fx_effect", "fx_effect_plain", "fx_effect_decorated"}) {
+        SCOPED_TRACE(name);
+        m_.clear();
+        clear_fixture_log();
+        EXPECT_EQ(m_.run("ovNbpActions", {fixture(name), "Act", "N", "S"}), 1);
+        EXPECT_EQ(m_.writes(), (Writes{{"N", "0"}}));
+        const std::string log = fixture_log();
+        EXPECT_NE(log.find(std::string("init ") + name), std::string::npos) << log;
+        EXPECT_EQ(log.find("register"), std::string::npos) << log;
+        EXPECT_EQ(log.find("effect called"), std::string::npos) << log;
+    }
+}
+
+struct NamesRow {
+    const char* fixture;
+    const char* init_note;      // how the identity that was called notes itself
+    const char* register_note;  // and the registration
+};
+
+TEST_F(Plugins, TheFirstNameFoundOfEachStepIsTheOneCalled) {
+    const NamesRow rows[] = {
+        // nbInitPlugIn over _nbInitPlugIn and _nbInitPlugIn@16; the same for the registration.
+        {"fx_all_names", "init fx_all_names", "register fx_all_names host "},
+        // _nbInitPlugIn over _nbInitPlugIn@16.
+        {"fx_std_names", "init fx_std_names", "register fx_std_names stdcall "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        m_.clear();
+        clear_fixture_log();
+        EXPECT_EQ(m_.run("ovNbpActions", {fixture(row.fixture), "Act", "N", "S"}), 1);
+        EXPECT_EQ(m_.writes(), fixture_actions());
+        const std::string log = fixture_log();
+        EXPECT_NE(log.find(row.init_note), std::string::npos) << log;
+        EXPECT_NE(log.find(row.register_note), std::string::npos) << log;
+        EXPECT_EQ(log.find("second"), std::string::npos) << log;
+    }
+}
+
 TEST_F(Plugins, AnUntouchedHintIsEmpty) {
     EXPECT_EQ(m_.run("ovNbpHint", {fixture("fx_nohint"), "R"}), 1);
     EXPECT_EQ(m_.writes(), (Writes{{"R", ""}}));
@@ -318,10 +358,22 @@ TEST_F(Plugins, TextsThatPointNowhereReadAsEmpty) {
     expect_host_intact(m_);
 }
 
+struct FaultFreeTag {};
+
 TEST_F(Plugins, AFaultInTheIdentityIsThatInspectionsFailure) {
     SetEnvironmentVariableA("OV_FIXTURE_FAULT", "av");
     const std::string path = fixture_copy("fx_fault_identity", ovtest::scratch_dir(), "identity_av");
+    // The fixture replaced the title before it faulted: its text is not the module's to free;
+    // the two empty blocks it left untouched are.
+    ovtest::Recorder<FaultFreeTag, HGLOBAL(HGLOBAL)> frees(m_.host().module(), "kernel32.dll", "GlobalFree");
+    ASSERT_TRUE(frees.ok());
+    std::vector<std::string> freed_texts;
+    frees.answers([&](HGLOBAL block) {
+        freed_texts.emplace_back(static_cast<const char*>(block));
+        return frees.original()(block);
+    });
     EXPECT_EQ(m_.run("ovNbpHint", {path, "R"}), 0);
+    EXPECT_EQ(freed_texts, (std::vector<std::string>{"", ""}));
     const Writes w = m_.writes();
     ASSERT_EQ(w.size(), 2u);
     EXPECT_EQ(w[0].first, "LastError");
@@ -374,6 +426,31 @@ TEST_F(Plugins, AModuleTheHostHasLoadedIsNotRegisteredAgain) {
     EXPECT_EQ(GetModuleHandleA(path.c_str()), held) << "still loaded for its host";
     FreeLibrary(held);
     EXPECT_FALSE(module_loaded(path)) << "the inspection kept no reference";
+    expect_host_intact(m_);
+}
+
+TEST_F(Plugins, ALibraryInUseWithoutThePlugInFunctionsLacksTheProcedures) {
+    // A system library the process uses, and a fixture without registration that the host
+    // has loaded: neither is a plug-in in use, both answer as any such library, and stay loaded.
+    char system_library[MAX_PATH] = {};
+    GetModuleFileNameA(GetModuleHandleA("kernel32.dll"), system_library, MAX_PATH);
+    const std::string fixture_in_use = fixture_copy("fx_noregister", ovtest::scratch_dir(), "noregister_in_use");
+    HMODULE held = LoadLibraryA(fixture_in_use.c_str());
+    ASSERT_NE(held, nullptr);
+    for (const std::string& path : {std::string(system_library), fixture_in_use}) {
+        SCOPED_TRACE(path);
+        m_.clear();
+        clear_fixture_log();
+        EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 0);
+        EXPECT_EQ(m_.writes(), (Writes{{"LastError", "Cannot get NBP module procedures"}, {"R", "False"}}));
+        m_.clear();
+        EXPECT_EQ(m_.run("ovNbpActions", {path, "Act", "N", "S"}), 0);
+        EXPECT_EQ(m_.writes(), (Writes{{"N", "0"}, {"LastError", "Cannot get NBP module procedures"}, {"S", "False"}}));
+        EXPECT_EQ(fixture_log(), "");
+        EXPECT_TRUE(module_loaded(path));
+    }
+    FreeLibrary(held);
+    EXPECT_FALSE(module_loaded(fixture_in_use)) << "the inspection kept no reference";
     expect_host_intact(m_);
 }
 
@@ -454,25 +531,51 @@ TEST_F(Plugins, ACopyOfThisModuleIsInspectedLikeAnyOtherPlugIn) {
 
 struct GlobalFreeTag {};
 
-TEST_F(Plugins, TheBlocksTheModuleHandsBackAreReleasedAsTheHostReleasesThem) {
+// The blocks the fixture wrote into the out-parameters, as it noted them.
+std::vector<std::uintptr_t> handed_back_blocks() {
+    const std::string log = fixture_log();
+    const std::size_t at = log.find("blocks ");
+    unsigned a = 0, b = 0, c = 0;
+    if (at == std::string::npos || std::sscanf(log.c_str() + at, "blocks %x %x %x", &a, &b, &c) != 3) return {};
+    return {a, b, c};
+}
+
+TEST_F(Plugins, TheTextsTheModuleHandsBackAreNeitherFreedNorChanged) {
     ovtest::Recorder<GlobalFreeTag, HGLOBAL(HGLOBAL)> frees(m_.host().module(), "kernel32.dll", "GlobalFree");
     ASSERT_TRUE(frees.ok());
     frees.answers([&](HGLOBAL block) { return frees.original()(block); });
     EXPECT_EQ(m_.run("ovNbpName", {fixture("fx_host"), "R"}), 1);
     EXPECT_EQ(m_.var("R"), "fx_host");
     // The fixture freed the three empty blocks it was given (it found them to be global
-    // memory) and handed back three of its own: those are the ones the module frees.
-    const std::string log = fixture_log();
-    const std::size_t at = log.find("blocks ");
-    ASSERT_NE(at, std::string::npos) << log;
-    unsigned a = 0, b = 0, c = 0;
-    ASSERT_EQ(std::sscanf(log.c_str() + at, "blocks %x %x %x", &a, &b, &c), 3) << log;
-    std::vector<std::uintptr_t> freed;
-    for (const auto& call : frees.calls()) freed.push_back(reinterpret_cast<std::uintptr_t>(std::get<0>(call)));
-    for (unsigned block : {a, b, c}) {
-        SCOPED_TRACE(block);
-        EXPECT_EQ(std::count(freed.begin(), freed.end(), block), 1);
+    // memory) and wrote three of its own: those are the fixture's, still whole afterwards.
+    const std::vector<std::uintptr_t> blocks = handed_back_blocks();
+    ASSERT_EQ(blocks.size(), 3u) << fixture_log();
+    const char* texts[] = {"fx_host", "Fixture Author", "fx_host hint"};
+    EXPECT_EQ(frees.count(), 0u) << "the module frees none of them";
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(texts[i]);
+        void* block = reinterpret_cast<void*>(blocks[i]);
+        ASSERT_TRUE(HeapValidate(GetProcessHeap(), 0, block));
+        EXPECT_STREQ(static_cast<const char*>(block), texts[i]);
+        GlobalFree(block);
     }
+    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+}
+
+TEST_F(Plugins, AnOutParameterLeftUntouchedHasItsEmptyBlockReleased) {
+    ovtest::Recorder<GlobalFreeTag, HGLOBAL(HGLOBAL)> frees(m_.host().module(), "kernel32.dll", "GlobalFree");
+    ASSERT_TRUE(frees.ok());
+    frees.answers([&](HGLOBAL block) { return frees.original()(block); });
+    EXPECT_EQ(m_.run("ovNbpAuthor", {fixture("fx_nohint"), "R"}), 1);
+    EXPECT_EQ(m_.var("R"), "Fixture Author");
+    const std::vector<std::uintptr_t> blocks = handed_back_blocks();
+    ASSERT_EQ(blocks.size(), 3u) << fixture_log();
+    // The hint still held the module's own empty block: that one, and only that one, is freed.
+    ASSERT_EQ(frees.count(), 1u);
+    const auto freed = reinterpret_cast<std::uintptr_t>(std::get<0>(frees.call(0)));
+    EXPECT_NE(freed, blocks[0]);
+    EXPECT_NE(freed, blocks[1]);
+    for (int i = 0; i < 2; ++i) GlobalFree(reinterpret_cast<void*>(blocks[i]));
     EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
 }
 

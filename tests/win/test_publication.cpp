@@ -12,6 +12,8 @@
 #include "ovtest.h"
 #include "recorder.h"
 
+#include <tlhelp32.h>
+
 namespace {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
@@ -65,6 +67,66 @@ int role_child(const std::string& parent_exe) {
         role_expect(w == (Writes{{"C", "True"}, {"P", parent_exe}, {"S", "True"}}),
                     "the same through PSAPI, got " + (w.size() > 1 ? w[1].second : "?"));
         g_get_proc = nullptr;
+    }
+    {
+        // The parent is opened for query and reading, without inheritance, and its handle is
+        // closed before the snapshot's, both before the answer is written.
+        struct OpenTag {};
+        struct SnapTag {};
+        struct CloseTag {};
+        ovtest::Recorder<OpenTag, HANDLE(DWORD, BOOL, DWORD)> opens(m.host().module(), "kernel32.dll", "OpenProcess");
+        ovtest::Recorder<SnapTag, HANDLE(DWORD, DWORD)> snaps(m.host().module(), "kernel32.dll",
+                                                              "CreateToolhelp32Snapshot");
+        ovtest::Recorder<CloseTag, BOOL(HANDLE)> closes(m.host().module(), "kernel32.dll", "CloseHandle");
+        role_expect(opens.ok() && snaps.ok() && closes.ok(), "OpenProcess, the snapshot and CloseHandle recorded");
+        std::vector<HANDLE> opened, snapped, closed_when_written;
+        opens.answers([&](DWORD access, BOOL inherit, DWORD id) {
+            HANDLE h = opens.original()(access, inherit, id);
+            opened.push_back(h);
+            return h;
+        });
+        snaps.answers([&](DWORD flags, DWORD id) {
+            HANDLE h = snaps.original()(flags, id);
+            snapped.push_back(h);
+            return h;
+        });
+        closes.answers([&](HANDLE h) { return closes.original()(h); });
+        parent_path_of_this_process(m, &w);
+        role_expect(w == (Writes{{"C", "True"}, {"P", parent_exe}, {"S", "True"}}), "the same answer recorded");
+        role_expect(opens.count() == 1 && std::get<0>(opens.call(0)) == 0x410u && !std::get<1>(opens.call(0)),
+                    "one OpenProcess with 0x410, not inheritable");
+        role_expect(snaps.count() == 1 && std::get<0>(snaps.call(0)) == TH32CS_SNAPPROCESS, "one process snapshot");
+        role_expect(opened.size() == 1 && snapped.size() == 1 && closes.count() == 2 &&
+                        std::get<0>(closes.call(0)) == opened[0] && std::get<0>(closes.call(1)) == snapped[0],
+                    "the parent's handle closed, then the snapshot's");
+    }
+    {
+        // The recorded parent number now belongs to a process created later than this one (or
+        // at the same moment): not confirmed, but its path is still given.
+        struct TimesTag {};
+        ovtest::Recorder<TimesTag, BOOL(HANDLE, LPFILETIME, LPFILETIME, LPFILETIME, LPFILETIME)> times(
+            m.host().module(), "kernel32.dll", "GetProcessTimes");
+        role_expect(times.ok(), "GetProcessTimes recorded");
+        for (int later : {1, 0}) {
+            FILETIME mine{};
+            times.answers([&](HANDLE h, LPFILETIME created, LPFILETIME exited, LPFILETIME kernel, LPFILETIME user) {
+                BOOL ok = times.original()(h, created, exited, kernel, user);
+                if (h == GetCurrentProcess()) {
+                    mine = *created;
+                } else {
+                    ULARGE_INTEGER t{};
+                    t.LowPart = mine.dwLowDateTime;
+                    t.HighPart = mine.dwHighDateTime;
+                    t.QuadPart += later ? 10000000ull : 0;  // a second later, or the same time
+                    created->dwLowDateTime = t.LowPart;
+                    created->dwHighDateTime = t.HighPart;
+                }
+                return ok;
+            });
+            parent_path_of_this_process(m, &w);
+            role_expect(w == (Writes{{"C", "False"}, {"P", parent_exe}, {"S", "True"}}),
+                        std::string(later ? "a younger" : "a same-time") + " parent not confirmed, its path given");
+        }
     }
     return g_role_failures ? 1 : 0;
 }
@@ -286,6 +348,55 @@ TEST_F(PublicationWindows, WindowsWhoseTitleDiffersAreNotFound) {
         run(action);
         EXPECT_TRUE(IsWindowVisible(form_)) << action;
         EXPECT_TRUE(IsWindowVisible(app_)) << action;
+    }
+}
+
+struct ShowTag {};
+struct FindTag {};
+
+struct ShowRow {
+    const char* action;
+    std::vector<std::pair<const char*, int>> shows;  // the window's class (or none), the command
+};
+
+// What each action asks of the system, in order: the window of each class by the title, and
+// ShowWindow on what was found, found or not.
+TEST_F(PublicationWindows, EachActionShowsWhatItFindsInItsOrder) {
+    ovtest::Recorder<ShowTag, BOOL(HWND, int)> shows(m_.host().module(), "user32.dll", "ShowWindow");
+    ovtest::Recorder<FindTag, HWND(LPCSTR, LPCSTR)> finds(m_.host().module(), "user32.dll", "FindWindowA");
+    ASSERT_TRUE(shows.ok());
+    ASSERT_TRUE(finds.ok());
+    shows.answers([&](HWND w, int command) { return shows.original()(w, command); });
+    std::vector<std::pair<std::string, std::string>> looked_for;
+    finds.answers([&](LPCSTR cls, LPCSTR title) {
+        looked_for.emplace_back(cls ? cls : "(null)", title ? title : "(null)");
+        return finds.original()(cls, title);
+    });
+    const ShowRow rows[] = {
+        {"ovHidePublication", {{"TWorkform", SW_HIDE}, {"TApplication", SW_HIDE}}},
+        {"ovShowPublication", {{"TWorkform", SW_RESTORE}, {"TApplication", SW_RESTORE}}},
+        {"ovHideFromTaskbar", {{"TApplication", SW_HIDE}}},
+        {"ovShowOnTaskbar", {{"TApplication", SW_RESTORE}}},
+    };
+    for (bool present : {true, false}) {
+        // Without a window of that title nothing is found, and ShowWindow gets the null window.
+        SetWindowTextA(form_, present ? title_.c_str() : "Another caption");
+        SetWindowTextA(app_, present ? title_.c_str() : "Another caption");
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.action) + (present ? " present" : " absent"));
+            const std::size_t first_show = shows.count();
+            looked_for.clear();
+            run(row.action);
+            ASSERT_EQ(shows.count() - first_show, row.shows.size());
+            ASSERT_EQ(looked_for.size(), row.shows.size());
+            for (std::size_t i = 0; i < row.shows.size(); ++i) {
+                const auto [cls, command] = row.shows[i];
+                EXPECT_EQ(looked_for[i], (std::pair<std::string, std::string>{cls, title_}));
+                const HWND expected = !present ? nullptr : std::string(cls) == "TWorkform" ? form_ : app_;
+                EXPECT_EQ(std::get<0>(shows.call(first_show + i)), expected) << cls;
+                EXPECT_EQ(std::get<1>(shows.call(first_show + i)), command) << cls;
+            }
+        }
     }
 }
 

@@ -154,32 +154,55 @@ bool matches(const std::vector<Expected>& want, std::size_t i, const std::vector
     return j < got.size() && same_write(want[i], got[j]) && matches(want, i + 1, got, j + 1);
 }
 
-// The system calls an example may have recorded instead of made.
+// The system calls an example may have recorded instead of made. Whatever an example says,
+// nothing it runs may end the session, switch the machine off, put it to sleep or switch the
+// display off: ExitWindowsEx, SetSuspendState and the display's power message are recorded
+// for every example, and an example is not run when they cannot be.
 struct ExitTag {};
 struct SuspendTag {};
 struct ShutdownAllowedTag {};
+struct SendTag {};
 struct Recorders {
     std::optional<ovtest::Recorder<ExitTag, BOOL(UINT, DWORD)>> exit;
     std::optional<ovtest::Recorder<SuspendTag, BOOLEAN(BOOLEAN, BOOLEAN, BOOLEAN)>> suspend;
     std::optional<ovtest::Recorder<ShutdownAllowedTag, BOOLEAN()>> shutdown_allowed;
+    std::optional<ovtest::Recorder<SendTag, LRESULT(HWND, UINT, WPARAM, LPARAM)>> send;
+    std::vector<std::string> others;  // recorded calls other than ExitWindowsEx, in order
 
+    bool guard(HMODULE m) {
+        exit.emplace(m, "user32.dll", "ExitWindowsEx", TRUE);
+        suspend.emplace(m, "powrprof.dll", "SetSuspendState", TRUE);
+        send.emplace(m, "user32.dll", "SendMessageA");
+        if (!exit->ok() || !suspend->ok() || !send->ok()) return false;
+        suspend->answers([this](BOOLEAN h, BOOLEAN f, BOOLEAN w) -> BOOLEAN {
+            others.push_back("SetSuspendState(" + std::to_string(h) + ", " + std::to_string(f) + ", " +
+                             std::to_string(w) + ")");
+            return TRUE;
+        });
+        send->answers([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (msg == WM_SYSCOMMAND && (wp & 0xFFF0) == SC_MONITORPOWER) {
+                others.push_back("SendMessageA(WM_SYSCOMMAND, SC_MONITORPOWER, " + std::to_string(lp) + ")");
+                return 0;
+            }
+            return send->original()(w, msg, wp, lp);
+        });
+        return true;
+    }
+
+    // "given recorder NAME": the guard records the first three already.
     bool add(HMODULE m, const std::string& name) {
-        if (name == "ExitWindowsEx") return exit.emplace(m, "user32.dll", "ExitWindowsEx", TRUE).ok();
-        if (name == "SetSuspendState") return suspend.emplace(m, "powrprof.dll", "SetSuspendState", TRUE).ok();
+        if (name == "ExitWindowsEx" || name == "SetSuspendState" || name == "SendMessageA") return true;
         if (name == "IsPwrShutdownAllowed")
             return shutdown_allowed.emplace(m, "powrprof.dll", "IsPwrShutdownAllowed", TRUE).ok();
         return false;
     }
-    // Every recorded call as "Name(a, b)", in order per function.
+    // Every recorded call as "Name(a, b)": ExitWindowsEx first, then the others in order.
     std::vector<std::string> calls() const {
         std::vector<std::string> out;
         if (exit)
             for (const auto& [flags, reason] : exit->calls())
                 out.push_back("ExitWindowsEx(" + std::to_string(flags) + ", " + std::to_string(reason) + ")");
-        if (suspend)
-            for (const auto& [h, f, w] : suspend->calls())
-                out.push_back("SetSuspendState(" + std::to_string(h) + ", " + std::to_string(f) + ", " +
-                              std::to_string(w) + ")");
+        out.insert(out.end(), others.begin(), others.end());
         return out;
     }
 };
@@ -216,9 +239,22 @@ void press(WORD vk) {
     send_input(in);
 }
 
-// "drag X1 Y1 X2 Y2 enter" or "escape" on the form once it is in front.
-void act_on_area(HWND form, const std::string& steps) {
-    for (int waited = 0; GetForegroundWindow() != form && waited < 3000; waited += 10) Sleep(10);
+bool in_front(HWND form, unsigned ms) {
+    for (unsigned waited = 0; GetForegroundWindow() != form; waited += 10) {
+        if (waited >= ms) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// "drag X1 Y1 X2 Y2 enter" or "escape" on the form once it is in front. A form that the
+// input did not close is closed (the system's close is Cancel), so that a failing example
+// fails instead of waiting for a user; `closed_by_test` tells.
+void act_on_area(HWND form, const std::string& steps, bool* closed_by_test) {
+    if (!in_front(form, 3000)) {
+        SetForegroundWindow(form);
+        in_front(form, 2000);
+    }
     std::istringstream words(steps);
     for (std::string w; words >> w;) {
         if (w == "drag") {
@@ -235,10 +271,20 @@ void act_on_area(HWND form, const std::string& steps) {
             press(VK_ESCAPE);
         }
     }
+    for (int waited = 0; IsWindow(form) && IsWindowVisible(form); waited += 10) {
+        if (waited >= 5000) {
+            *closed_by_test = true;
+            PostMessageA(form, WM_CLOSE, 0, 0);
+            break;
+        }
+        Sleep(10);
+    }
 }
 
 // A harmless program running under a name of the example's: a copy of the command
-// interpreter waiting on a pipe that never sends. Ended at the latest with the example.
+// interpreter waiting on a pipe that never sends. It inherits that pipe alone (never the test's
+// output, which CTest waits on), lives in a job that ends it if the test dies, and is ended at
+// the latest with the example.
 class WaitingProgram {
 public:
     WaitingProgram(const std::string& folder, const std::string& name) {
@@ -247,18 +293,28 @@ public:
         const std::string path = folder + "\\" + name;
         if (!ovtest::exists(path) && !CopyFileA((std::string(system) + "\\cmd.exe").c_str(), path.c_str(), FALSE))
             return;
+        for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+            SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, 0);
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         if (!CreatePipe(&read_, &write_, &inherit, 0)) return;
         SetHandleInformation(write_, HANDLE_FLAG_INHERIT, 0);
+        job_ = CreateJobObjectA(nullptr, nullptr);
+        if (job_) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+            limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limit, sizeof limit);
+        }
         STARTUPINFOA si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdInput = read_;
-        si.hStdOutput = si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         std::string command = "\"" + path + "\" /q /k";
-        if (CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                           folder.c_str(), &si, &pi_))
+        if (CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                           nullptr, folder.c_str(), &si, &pi_)) {
+            if (job_) AssignProcessToJobObject(job_, pi_.hProcess);
+            ResumeThread(pi_.hThread);
             WaitForInputIdle(pi_.hProcess, 2000);
+        }
     }
     ~WaitingProgram() {
         if (pi_.hProcess) {
@@ -267,6 +323,7 @@ public:
             CloseHandle(pi_.hProcess);
             CloseHandle(pi_.hThread);
         }
+        if (job_) CloseHandle(job_);
         if (read_) CloseHandle(read_);
         if (write_) CloseHandle(write_);
     }
@@ -277,7 +334,7 @@ public:
     WaitingProgram& operator=(const WaitingProgram&) = delete;
 
 private:
-    HANDLE read_ = nullptr, write_ = nullptr;
+    HANDLE read_ = nullptr, write_ = nullptr, job_ = nullptr;
     PROCESS_INFORMATION pi_{};
 };
 
@@ -311,6 +368,8 @@ std::vector<std::string> run_example(const Example& ex) {
     std::string dialog;  // "ok" or "cancel": the dialog the action shows is closed so
     std::string area;    // what the user does on the screen-area form
     Recorders recorders;
+    if (!recorders.guard(host.module()))
+        return {"the calls that end the session, the machine's power or the display cannot be recorded: not run"};
     std::vector<std::string> want_calls;
     std::vector<std::unique_ptr<WaitingProgram>> programs;
     bool want_ended = false;
@@ -390,9 +449,25 @@ std::vector<std::string> run_example(const Example& ex) {
 
     host.clear_events();
     std::optional<ovtest::DialogDriver> driver;
+    bool dialog_stayed = false;
     if (!dialog.empty())
-        driver.emplace([dialog](HWND d) { dialog == "ok" ? ovtest::post_ok(d) : ovtest::post_cancel(d); });
-    if (!area.empty()) driver.emplace([area](HWND form) { act_on_area(form, area); }, "TScreenAreaForm", 10000);
+        driver.emplace([dialog, &dialog_stayed](HWND d) {
+            dialog == "ok" ? ovtest::post_ok(d) : ovtest::post_cancel(d);
+            // A dialog that OK leaves open (it asks something more) is cancelled: the example
+            // fails instead of waiting for a user.
+            for (int waited = 0; IsWindow(d) && IsWindowVisible(d); waited += 10) {
+                if (waited >= 5000) {
+                    dialog_stayed = true;
+                    ovtest::post_cancel(d);
+                    break;
+                }
+                Sleep(10);
+            }
+        });
+    bool area_closed_by_test = false;
+    if (!area.empty())
+        driver.emplace([area, &area_closed_by_test](HWND form) { act_on_area(form, area, &area_closed_by_test); },
+                       "TScreenAreaForm", 10000);
     for (const std::string& line : script) {
         std::string error;
         g_last_answer = -1;
@@ -401,6 +476,8 @@ std::vector<std::string> run_example(const Example& ex) {
     if (driver) {
         driver->join();
         if (!driver->found()) diff.push_back("no window appeared for the user's part (" + dialog + area + ")");
+        if (dialog_stayed) diff.push_back("the dialog stayed open after " + dialog + "; the test cancelled it");
+        if (area_closed_by_test) diff.push_back("the form stayed open after the user's part; the test closed it");
     }
     for (const auto& p : programs)
         if (want_ended && !p->ended()) diff.push_back("a program the example started is still running");

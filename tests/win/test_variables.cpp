@@ -244,6 +244,32 @@ TEST(SaveVariables, BlankSelectionHasTheHostWriteEverything) {
     EXPECT_EQ(ovtest::read_file(target), "a=1\r\nB=x=y\r\n");
 }
 
+TEST(SaveVariables, ATargetThatCannotStandBetweenQuotesSendsNoScript) {
+    // A quote would end the line's quoted path and a line break the line: the rest would run
+    // as script of its own. No file can have such a name; a selection meets the same answer
+    // when the module writes the file itself.
+    const std::string dir = ovtest::scratch_dir();
+    for (const std::string& target : {dir + "\\a\" \"b.txt", dir + "\\a.txt\"\r\nSetVar \"[Keep]\" \"gone",
+                                      dir + "\\a.txt\nSaveVariables \"" + dir + "\\b.txt"}) {
+        SCOPED_TRACE(target);
+        for (const char* selection : {"", "  ", "Keep"}) {
+            SCOPED_TRACE(std::string("[") + selection + "]");
+            Loaded m;
+            m.host().set("Keep", "1");
+            m.clear();
+            EXPECT_EQ(m.run("ovSaveVariables", {selection, target}), 0);
+            EXPECT_EQ(m.writes(), (Writes{{"LastError", system_text(ERROR_INVALID_NAME)}}));
+            auto lines = script_lines(m);
+            // Only the module's own dump request, for a selection.
+            ASSERT_EQ(lines.size(), *selection == 'K' ? 1u : 0u);
+            for (const auto& line : lines) EXPECT_FALSE(exists(dump_path(line)));
+            EXPECT_EQ(m.var("Keep"), "1");
+        }
+    }
+    EXPECT_FALSE(exists(dir + "\\a.txt"));
+    EXPECT_FALSE(exists(dir + "\\b.txt"));
+}
+
 TEST(SaveVariables, SelectedVariablesByteForByte) {
     std::string target = ovtest::scratch_dir() + "\\saved.txt";
     ovtest::write_file(target, "an older and longer content that must go entirely");

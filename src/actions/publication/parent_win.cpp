@@ -66,6 +66,7 @@ bool ovPublicationParent(Call& call) {
             path = image_path(parent.get());
         }
     }
+    parent.reset();
     snapshot.reset();
     call.set_bool(0, confirmed);
     call.set(1, path);

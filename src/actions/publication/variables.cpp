@@ -1,6 +1,7 @@
 // Setting many variables at once, running host script built at run time, clearing and saving
 // a chosen set of publication variables. The module stores no variables: to learn which
 // exist it has the host dump them into a temporary file ("SaveVariables") and reads it back.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,12 @@
 namespace ov {
 
 namespace {
+
+// ERROR_INVALID_NAME: the system's answer for a file name it cannot have.
+constexpr std::uint32_t kInvalidNameCode = 123;
+
+// True when the text can stand between the double quotes of one script line as it is.
+bool fits_between_quotes(std::string_view text) { return text.find_first_of("\"\r\n") == std::string_view::npos; }
 
 std::string quoted(std::string_view text) {
     std::string out;
@@ -118,7 +125,7 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 // of one script line (one holding a quote or a line break), or the empty name, names no
 // variable: nothing is sent for it, as for any other name the publication does not have.
 void clear_variable(std::string_view name) {
-    if (name.empty() || name.find_first_of("\"\r\n") != std::string_view::npos) return;
+    if (name.empty() || !fits_between_quotes(name)) return;
     std::string q = quoted(name);
     host::run_script("DefineVar " + q + " \"Undefined\" \"\" \"Global\" \"\"");
     host::run_script("ClearVariables " + q);
@@ -182,6 +189,10 @@ bool ovSaveVariables(Call& c) {
     std::string_view selection = c.arg(0);
     const char* target = c.c_str(1);
     if (is_blank(selection)) {
+        // The path goes between the double quotes of one script line: a quote in it would end
+        // that field and a line break the line, and the rest would run as script of its own.
+        // No file can have such a name, so the answer is the one for any unusable name.
+        if (!fits_between_quotes(target)) throw Failure(failure_reason(kInvalidNameCode));
         host::run_script("SaveVariables " + quoted(target));
         return true;
     }

@@ -13,11 +13,11 @@ namespace ov {
 namespace {
 
 // The window of this process with that class and title. Another program's window (another
-// publication with the same title, say) is never the publication's.
+// publication with the same title, say) is never the publication's: the search goes on past
+// it to the next window of that class and title.
 HWND own_window(const char* cls, const std::string& title) {
     const DWORD me = GetCurrentProcessId();
-    for (HWND w = FindWindowExA(nullptr, nullptr, cls, title.c_str()); w;
-         w = FindWindowExA(nullptr, w, cls, title.c_str())) {
+    for (HWND w = FindWindowA(cls, title.c_str()); w; w = FindWindowExA(nullptr, w, cls, title.c_str())) {
         DWORD process = 0;
         GetWindowThreadProcessId(w, &process);
         if (process == me) return w;
@@ -25,9 +25,8 @@ HWND own_window(const char* cls, const std::string& title) {
     return nullptr;
 }
 
-void show(const char* cls, const std::string& title, int command) {
-    if (HWND w = own_window(cls, title)) ShowWindow(w, command);
-}
+// Not found, the window is null and ShowWindow does nothing.
+void show(const char* cls, const std::string& title, int command) { ShowWindow(own_window(cls, title), command); }
 
 constexpr const char* kMainForm = "TWorkform";
 constexpr const char* kApplication = "TApplication";

@@ -131,22 +131,37 @@ OV_SSE2 std::uint64_t count_breaks_sse2(const char* b, const char* e) {
     return total + count_breaks_plain(b + i, e);
 }
 
+OV_AVX2 inline __m256i breaks_at(const char* p, __m256i lf, __m256i cr) {
+    __m256i v = load32(p), w = load32(p + 1);
+    return _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_andnot_si256(_mm256_cmpeq_epi8(w, lf), _mm256_cmpeq_epi8(v, cr)));
+}
+
+OV_AVX2 std::uint64_t sum_bytes(__m256i acc) {
+    __m256i sums = _mm256_sad_epu8(acc, _mm256_setzero_si256());
+    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(half)) +
+           static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+}
+
 OV_AVX2 std::uint64_t count_breaks_avx2(const char* b, const char* e) {
     const std::size_t n = static_cast<std::size_t>(e - b);
-    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), zero = _mm256_setzero_si256();
+    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
     std::uint64_t total = 0;
     std::size_t i = 0;
-    while (i + 33 <= n) {
-        __m256i acc = zero;
-        for (int round = 0; round < 255 && i + 33 <= n; ++round, i += 32) {
-            __m256i v = load32(b + i), w = load32(b + i + 1);
-            __m256i lone_cr = _mm256_andnot_si256(_mm256_cmpeq_epi8(w, lf), _mm256_cmpeq_epi8(v, cr));
-            acc = _mm256_sub_epi8(acc, _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), lone_cr));
+    // 64 bytes a round, each block with the byte after it; a byte counter holds 255 rounds.
+    while (i + 65 <= n) {
+        const std::size_t rounds = std::min<std::size_t>((n - 1 - i) / 64, 255);
+        __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
+        for (const char *p = b + i, *stop = b + i + rounds * 64; p != stop; p += 64) {
+            acc0 = _mm256_sub_epi8(acc0, breaks_at(p, lf, cr));
+            acc1 = _mm256_sub_epi8(acc1, breaks_at(p + 32, lf, cr));
         }
-        __m256i sums = _mm256_sad_epu8(acc, zero);
-        __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-        total += static_cast<std::uint32_t>(_mm_cvtsi128_si32(half)) +
-                 static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+        i += rounds * 64;
+        total += sum_bytes(acc0) + sum_bytes(acc1);
+    }
+    if (i + 33 <= n) {
+        total += sum_bytes(_mm256_sub_epi8(_mm256_setzero_si256(), breaks_at(b + i, lf, cr)));
+        i += 32;
     }
     return total + count_breaks_plain(b + i, e);
 }
@@ -247,6 +262,19 @@ OV_SSE2 const char* find_match_sse2(const char* b, const char* e, const MatchPla
             mask &= mask - 1;
         }
     }
+    // The last starts as one more block that overlaps starts already found wanting.
+    if (i < starts && starts >= 16) {
+        i = starts - 16;
+        __m128i hit = _mm_and_si128(in_class_sse2<K1>(load16(p1 + i), f1, a0, a1, a2),
+                                    in_class_sse2<K2>(load16(p2 + i), f2, b0, b1, b2));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        while (mask) {
+            const char* p = b + i + __builtin_ctz(mask);
+            if (matches_at<Folded>(p, plan)) return p;
+            mask &= mask - 1;
+        }
+        return nullptr;
+    }
     return find_match_plain<Folded>(b + i, e, plan);
 }
 
@@ -278,7 +306,9 @@ OV_AVX2 const char* find_match_avx2(const char* b, const char* e, const MatchPla
             mask &= mask - 1;
         }
     }
-    for (; i + 32 <= starts; i += 32) {
+    // Then blocks of 32, the last one overlapping starts already found wanting.
+    while (i < starts && starts >= 32) {
+        if (i + 32 > starts) i = starts - 32;
         __m256i hit = _mm256_and_si256(in_class_avx2<K1>(load32(p1 + i), f1, a0, a1, a2),
                                        in_class_avx2<K2>(load32(p2 + i), f2, b0, b1, b2));
         unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
@@ -287,8 +317,9 @@ OV_AVX2 const char* find_match_avx2(const char* b, const char* e, const MatchPla
             if (matches_at<Folded>(p, plan)) return p;
             mask &= mask - 1;
         }
+        i += 32;
     }
-    return find_match_plain<Folded>(b + i, e, plan);
+    return i < starts ? find_match_plain<Folded>(b + i, e, plan) : nullptr;
 }
 
 // The SSE2 shortcut of the table upper-casing: blocks of plain ASCII, when the table maps
@@ -637,8 +668,9 @@ std::uint64_t LineFinder::next() {
 std::uint64_t LineFinder::next_in_window() {
     const char* base = buffer_.data();
     const std::size_t m = needle_.size();
+    // A sixteenth of the window: 16 KiB of a full-sized one, within the first-level cache.
+    const std::size_t slice = std::max<std::size_t>(window_ / 16, 2);
     // Matches may start up to limit_ and end up to m - 1 bytes after it.
-    const char* end = base + std::min(limit_ + m - 1, filled_);
     while (pos_ < limit_) {
         if (skip_line_) {
             const char* br = detail::find_break(base + pos_, base + limit_);
@@ -646,10 +678,15 @@ std::uint64_t LineFinder::next_in_window() {
             if (pos_ == limit_) break;
             skip_line_ = false;
         }
-        const char* hit = plan_.find(base + pos_, end, plan_);
-        if (!hit || hit >= base + limit_) {
-            pos_ = limit_;
-            break;
+        // A slice at a time, whose breaks are counted while it is still in the nearest cache;
+        // never between a CR and its LF.
+        std::size_t stop = std::min(limit_, pos_ + slice);
+        if (stop < limit_ && base[stop - 1] == '\r') --stop;
+        const char* hit = plan_.find(base + pos_, base + std::min(stop + m - 1, filled_), plan_);
+        if (!hit) {
+            breaks_ += detail::count_breaks(base + counted_, base + stop);
+            pos_ = counted_ = stop;
+            continue;
         }
         const auto at = static_cast<std::size_t>(hit - base);
         breaks_ += detail::count_breaks(base + counted_, hit);
