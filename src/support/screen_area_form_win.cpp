@@ -225,6 +225,12 @@ LRESULT CALLBACK TScreenAreaForm::hint_proc(HWND window, UINT message, WPARAM wp
             return HTTRANSPARENT;  // the mouse belongs to the form beneath
         case WM_MOUSEACTIVATE:
             return MA_NOACTIVATE;
+        case WM_SETFOCUS:
+            // The keys belong to the form: a system that activates the tooltip anyway (Wine
+            // does, when the foreground comes back to this thread) must not leave Esc and
+            // Enter with a window that ignores them.
+            if (self->window_) SetFocus(self->window_);
+            return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {

@@ -392,6 +392,21 @@ TEST_F(ScreenArea, ARightPressClearsTheTooltipUntilTheNextMove) {
     expect_result(answer, "Cancel");
 }
 
+// The system may activate the tooltip although it never asks to be (Wine does when the
+// foreground comes back to the host's thread): the keys must still reach the form.
+TEST_F(ScreenArea, KeysReachTheFormAfterTheTooltipIsActivated) {
+    const std::int32_t answer = select([&](HWND form) {
+        move_to(300, 310);
+        ASSERT_TRUE(hint_reads("300,310"));
+        auto hints = ovtest::process_windows(kHint);
+        ASSERT_EQ(hints.size(), 1u);
+        ASSERT_TRUE(SetForegroundWindow(hints[0]));
+        press_key(VK_ESCAPE);
+        EXPECT_TRUE(form_gone(form)) << "Esc closes the form, not the window of " << foreground_owner();
+    });
+    expect_result(answer, "Cancel");
+}
+
 TEST_F(ScreenArea, AFileThatCannotBeWrittenIsAFailureWithItsReason) {
     const std::string path = dir_ + "\\missing\\area.bmp";
     const std::int32_t answer = select(

@@ -37,7 +37,7 @@ bool ovClickMouse(Call& c) {
     if (!count || press == 0) return c.fail_invalid();
     // The first two clicks come at once (a double click); every click from the second on is
     // followed by one double-click interval, so the later ones stay single clicks.
-    for (std::int32_t k = 1; k <= *count; ++k) {
+    for (std::int64_t k = 1; k <= *count; ++k) {  // wide: a count of INT32_MAX ends
         mouse_event(press, 0, 0, 0, 0);
         mouse_event(release, 0, 0, 0, 0);
         if (k >= 2) Sleep(GetDoubleClickTime());
