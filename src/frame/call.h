@@ -90,7 +90,3 @@ std::string failure_reason(std::uint32_t code);
 std::string unhandled_message(std::exception_ptr error);
 
 }  // namespace ov
-
-// An action whose executor is not written yet: it answers false and writes nothing.
-#define OV_NOT_BUILT(name) \
-    bool name(::ov::Call&) { return false; }

@@ -364,17 +364,10 @@ TEST_F(Abi, MessageIgnoresWhateverIsInTheRegisters) {
 
 // ---- callbacks that actions reach ---------------------------------------------------------
 
-// An executor not in this build answers 0 and makes no callback at all; every check below
-// that needs a particular action skips until that action exists.
-#define SKIP_IF_NOT_BUILT(result, action)                                \
-    if ((result) == 0 && g_rec.callbacks() == 0)                         \
-    GTEST_SKIP() << action " is not built yet"
-
 TEST_F(Abi, PlayScriptReceivesTheScriptTextUnchanged) {
     register_all();
     const std::string line = "SetVar \"[Target]\" \"%s%n \x01\xE9\xFF tail \"";
     u32 result = exec_action(27, {line});
-    SKIP_IF_NOT_BUILT(result, "ovExecAction");
     EXPECT_EQ(result, 1u);
     EXPECT_EQ(g_rec.scripts, std::vector<std::string>{line});
     EXPECT_TRUE(g_rec.set_var.empty());
@@ -402,7 +395,6 @@ TEST_F(Abi, GetVariableCopiesTheHostsBlockAndFreesIt) {
         g_dump = "Score=from dump\r\nOther=1\r\n";
         g_vars = {{"Score", row.answer}};
         u32 result = exec_action(30, {"Score", row.target});
-        SKIP_IF_NOT_BUILT(result, "ovSaveVariables");
         EXPECT_EQ(result, row.result);
         ASSERT_EQ(g_rec.get_var.size(), 1u);
         const OutCall& get = g_rec.get_var[0];
@@ -437,7 +429,6 @@ TEST_F(Abi, ListQueryCopiesTheHostsBlockAndFreesIt) {
         g_rec = Record{};
         g_interface_answer = row.answer;
         u32 result = exec_action(36, {"Sub2", "Found"});
-        SKIP_IF_NOT_BUILT(result, "ovSubroutineExists");
         EXPECT_EQ(result, 1u);
         ASSERT_EQ(g_rec.interface_query.size(), 1u);
         const OutCall& q = g_rec.interface_query[0];

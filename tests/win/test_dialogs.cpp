@@ -746,6 +746,50 @@ TEST_F(FileDialogs, AnEmptyFilterOffersNoFileTypes) {
     EXPECT_EQ(writes(), (Writes{{"S", "False"}}));
 }
 
+TEST_F(FileDialogs, OnlyTheDialogsThatTakeTheSizingWordCanBeResized) {
+    struct Row {
+        const char* action;
+        const char* words;
+        bool resizable;
+    } rows[] = {
+        {"ovOpenFileDialog", "", false},
+        {"ovOpenFileDialog", "ofEnableSizing", false},  // not a word this one takes
+        {"ovOpenImageDialog", "", false},
+        {"ovOpenImageDialog", "ofEnableSizing", true},
+        {"ovSaveFileDialog", "ofEnableSizing", true},
+        {"ovSaveImageDialog", "ofenablesizing", false},  // letter case counts
+        {"ovSaveImageDialog", "ofEnableSizing", true},
+        {"ovOpenFileDialog", "ofOldStyleDialog ofEnableSizing", false},
+        {"ovSaveFileDialog", "ofOldStyleDialog", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.action) + " " + row.words);
+        std::int32_t r = run(row.action, {"", "", "", "", "", "", row.words, "R"}, [&](HWND d) {
+            // A frame that can be dragged is what a person resizes by.
+            EXPECT_EQ((GetWindowLongA(d, GWL_STYLE) & WS_THICKFRAME) != 0, row.resizable);
+            ovtest::post_cancel(d);
+        });
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(writes(), (Writes{{"R", "False"}}));
+    }
+}
+
+TEST_F(FileDialogs, AskingAboutEachItemStillListsThemAll) {
+    const std::string dir = ovtest::scratch_dir();
+    for (const char* name : {"one.txt", "two.dat"}) ovtest::write_file(dir + "\\" + name, "x");
+    CreateDirectoryA((dir + "\\sub").c_str(), nullptr);
+    std::int32_t r = run("ovOpenFileDialog", {"", "", "", "", dir, "", "ofEnableIncludeNotify", "O"}, [&](HWND d) {
+        Sleep(200);
+        auto files = listed_files(d);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"one.txt", "sub", "two.dat"}));
+        type_file_name(d, "two.dat");
+        confirm(d);
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(writes(), (Writes{{"O", ovtest::full_path(dir + "\\two.dat")}}));
+}
+
 TEST_F(FileDialogs, OverwritePromptIsAnsweredInASecondBox) {
     const std::string dir = ovtest::scratch_dir();
     const std::string file = dir + "\\exists.txt";
@@ -843,7 +887,9 @@ TEST_F(FileDialogs, EachDialogTakesTheWordsItAccepts) {
         EXPECT_EQ(open.count(), row.save ? 0u : 1u);
         open.clear();
         save.clear();
-        EXPECT_EQ(seen.flags, row.flags);
+        // The explorer dialog comes with a hook of the module's own (for its sizing).
+        EXPECT_EQ(seen.flags & ~static_cast<DWORD>(OFN_ENABLEHOOK), row.flags);
+        EXPECT_EQ((seen.flags & OFN_ENABLEHOOK) != 0, (row.flags & OFN_EXPLORER) != 0);
         EXPECT_EQ(seen.flags_ex, row.flags_ex);
         EXPECT_EQ(seen.owner, workform_);
         EXPECT_EQ(seen.initial, "start.txt");

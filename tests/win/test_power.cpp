@@ -273,6 +273,65 @@ TEST_F(Power, ThePrivilegeStepEnablesTheShutdownPrivilegeOnce) {
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(Power, ThePrivilegeStepRunsInOrderAndClosesTheTokenBeforeTheSystemCall) {
+    Recorder<OpenTokenTag, BOOL(HANDLE, DWORD, PHANDLE)> open(m.host().module(), "advapi32.dll", "OpenProcessToken");
+    Recorder<LookupTag, BOOL(LPCSTR, LPCSTR, PLUID)> lookup(m.host().module(), "advapi32.dll", "LookupPrivilegeValueA");
+    Recorder<CloseTag, BOOL(HANDLE)> close(m.host().module(), "kernel32.dll", "CloseHandle");
+    ASSERT_TRUE(open.ok());
+    ASSERT_TRUE(lookup.ok());
+    ASSERT_TRUE(close.ok());
+    HANDLE token = nullptr;
+    open.answers([&](HANDLE process, DWORD access, PHANDLE out) -> BOOL {
+        g_log.push_back("OpenProcessToken");
+        BOOL ok = open.original()(process, access, out);
+        token = *out;
+        return ok;
+    });
+    std::vector<std::pair<bool, std::string>> looked_up;  // system name given, privilege name
+    lookup.answers([&](LPCSTR system, LPCSTR name, PLUID luid) -> BOOL {
+        g_log.push_back("LookupPrivilegeValueA");
+        looked_up.emplace_back(system != nullptr, name ? name : "(null)");
+        return lookup.original()(system, name, luid);
+    });
+    close.answers([&](HANDLE h) -> BOOL {
+        if (h == token) g_log.push_back("CloseHandle(token)");
+        return close.original()(h);
+    });
+    struct Row {
+        const char* action;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> privilege = {"OpenProcessToken", "LookupPrivilegeValueA", "AdjustTokenPrivileges",
+                                                "CloseHandle(token)"};
+    auto then = [&](std::vector<std::string> before, std::vector<std::string> after) {
+        before.insert(before.end(), after.begin(), after.end());
+        return before;
+    };
+    const Row rows[] = {
+        {"ovPowerOff", then({"IsPwrShutdownAllowed"}, then(privilege, {"ExitWindowsEx"}))},
+        {"ovReboot", then(privilege, {"ExitWindowsEx"})},
+        {"ovRestart", then(privilege, {"ExitWindowsEx"})},
+        {"ovShutdown", then(privilege, {"ExitWindowsEx"})},
+        {"ovSuspend", then(privilege, {"SetSuspendState"})},
+        {"ovHibernate", then(privilege, {"SetSuspendState"})},
+        {"ovLogOff", {"ExitWindowsEx"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.action);
+        g_log.clear();
+        looked_up.clear();
+        token = nullptr;
+        m.clear();
+        const bool suspend = std::strcmp(row.action, "ovSuspend") == 0 || std::strcmp(row.action, "ovHibernate") == 0;
+        EXPECT_EQ(suspend ? m.run(row.action, {"R"}) : m.run(row.action, {"", "R"}), 1);
+        EXPECT_EQ(g_log, row.calls);
+        if (std::strcmp(row.action, "ovLogOff") != 0) {
+            // The privilege looked up on this machine, by its name.
+            EXPECT_EQ(looked_up, (std::vector<std::pair<bool, std::string>>{{false, "SeShutdownPrivilege"}}));
+        }
+    }
+}
+
 struct PrivilegeFailure {
     const char* step;  // which call fails
     DWORD error;

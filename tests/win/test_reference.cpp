@@ -239,9 +239,22 @@ void press(WORD vk) {
     send_input(in);
 }
 
-// "drag X1 Y1 X2 Y2 enter" or "escape" on the form once it is in front.
-void act_on_area(HWND form, const std::string& steps) {
-    for (int waited = 0; GetForegroundWindow() != form && waited < 3000; waited += 10) Sleep(10);
+bool in_front(HWND form, unsigned ms) {
+    for (unsigned waited = 0; GetForegroundWindow() != form; waited += 10) {
+        if (waited >= ms) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// "drag X1 Y1 X2 Y2 enter" or "escape" on the form once it is in front. A form that the
+// input did not close is closed (the system's close is Cancel), so that a failing example
+// fails instead of waiting for a user; `closed_by_test` tells.
+void act_on_area(HWND form, const std::string& steps, bool* closed_by_test) {
+    if (!in_front(form, 3000)) {
+        SetForegroundWindow(form);
+        in_front(form, 2000);
+    }
     std::istringstream words(steps);
     for (std::string w; words >> w;) {
         if (w == "drag") {
@@ -258,10 +271,20 @@ void act_on_area(HWND form, const std::string& steps) {
             press(VK_ESCAPE);
         }
     }
+    for (int waited = 0; IsWindow(form) && IsWindowVisible(form); waited += 10) {
+        if (waited >= 5000) {
+            *closed_by_test = true;
+            PostMessageA(form, WM_CLOSE, 0, 0);
+            break;
+        }
+        Sleep(10);
+    }
 }
 
 // A harmless program running under a name of the example's: a copy of the command
-// interpreter waiting on a pipe that never sends. Ended at the latest with the example.
+// interpreter waiting on a pipe that never sends. It inherits that pipe alone (never the test's
+// output, which CTest waits on), lives in a job that ends it if the test dies, and is ended at
+// the latest with the example.
 class WaitingProgram {
 public:
     WaitingProgram(const std::string& folder, const std::string& name) {
@@ -270,18 +293,28 @@ public:
         const std::string path = folder + "\\" + name;
         if (!ovtest::exists(path) && !CopyFileA((std::string(system) + "\\cmd.exe").c_str(), path.c_str(), FALSE))
             return;
+        for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+            SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, 0);
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         if (!CreatePipe(&read_, &write_, &inherit, 0)) return;
         SetHandleInformation(write_, HANDLE_FLAG_INHERIT, 0);
+        job_ = CreateJobObjectA(nullptr, nullptr);
+        if (job_) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+            limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limit, sizeof limit);
+        }
         STARTUPINFOA si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdInput = read_;
-        si.hStdOutput = si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         std::string command = "\"" + path + "\" /q /k";
-        if (CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                           folder.c_str(), &si, &pi_))
+        if (CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                           nullptr, folder.c_str(), &si, &pi_)) {
+            if (job_) AssignProcessToJobObject(job_, pi_.hProcess);
+            ResumeThread(pi_.hThread);
             WaitForInputIdle(pi_.hProcess, 2000);
+        }
     }
     ~WaitingProgram() {
         if (pi_.hProcess) {
@@ -290,6 +323,7 @@ public:
             CloseHandle(pi_.hProcess);
             CloseHandle(pi_.hThread);
         }
+        if (job_) CloseHandle(job_);
         if (read_) CloseHandle(read_);
         if (write_) CloseHandle(write_);
     }
@@ -300,7 +334,7 @@ public:
     WaitingProgram& operator=(const WaitingProgram&) = delete;
 
 private:
-    HANDLE read_ = nullptr, write_ = nullptr;
+    HANDLE read_ = nullptr, write_ = nullptr, job_ = nullptr;
     PROCESS_INFORMATION pi_{};
 };
 
@@ -415,9 +449,25 @@ std::vector<std::string> run_example(const Example& ex) {
 
     host.clear_events();
     std::optional<ovtest::DialogDriver> driver;
+    bool dialog_stayed = false;
     if (!dialog.empty())
-        driver.emplace([dialog](HWND d) { dialog == "ok" ? ovtest::post_ok(d) : ovtest::post_cancel(d); });
-    if (!area.empty()) driver.emplace([area](HWND form) { act_on_area(form, area); }, "TScreenAreaForm", 10000);
+        driver.emplace([dialog, &dialog_stayed](HWND d) {
+            dialog == "ok" ? ovtest::post_ok(d) : ovtest::post_cancel(d);
+            // A dialog that OK leaves open (it asks something more) is cancelled: the example
+            // fails instead of waiting for a user.
+            for (int waited = 0; IsWindow(d) && IsWindowVisible(d); waited += 10) {
+                if (waited >= 5000) {
+                    dialog_stayed = true;
+                    ovtest::post_cancel(d);
+                    break;
+                }
+                Sleep(10);
+            }
+        });
+    bool area_closed_by_test = false;
+    if (!area.empty())
+        driver.emplace([area, &area_closed_by_test](HWND form) { act_on_area(form, area, &area_closed_by_test); },
+                       "TScreenAreaForm", 10000);
     for (const std::string& line : script) {
         std::string error;
         g_last_answer = -1;
@@ -426,6 +476,8 @@ std::vector<std::string> run_example(const Example& ex) {
     if (driver) {
         driver->join();
         if (!driver->found()) diff.push_back("no window appeared for the user's part (" + dialog + area + ")");
+        if (dialog_stayed) diff.push_back("the dialog stayed open after " + dialog + "; the test cancelled it");
+        if (area_closed_by_test) diff.push_back("the form stayed open after the user's part; the test closed it");
     }
     for (const auto& p : programs)
         if (want_ended && !p->ended()) diff.push_back("a program the example started is still running");

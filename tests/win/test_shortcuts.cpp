@@ -436,3 +436,233 @@ TEST_F(Shortcuts, AMissingInterfaceIsAClearFailureAndEverythingIsReleased) {
 }
 
 }  // namespace
+
+// --- the calls made of the link object ----------------------------------------------------------
+
+namespace {
+
+std::string narrow(LPCOLESTR text) {
+    int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text, -1, s.data(), n, nullptr, nullptr);
+    s.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);
+    return s;
+}
+
+// A link object of the test's own: it logs every call the module makes of it, with its
+// arguments, and answers the reads with the fields it was given; a save writes the file
+// unless told otherwise.
+class ScriptedLink : public IShellLinkA, public IPersistFile {
+public:
+    struct Fields {
+        std::string path, arguments, description, working_directory, icon_file;
+        int icon_index = 0;
+        int show = SW_SHOWNORMAL;
+        WORD hot_key = 0;
+    } fields;
+    std::vector<std::string> log;
+    bool save_writes = true;
+    long refs = 1;  // the test's own
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        *out = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IShellLinkA)
+            *out = static_cast<IShellLinkA*>(this);
+        else if (riid == IID_IPersistFile)
+            *out = static_cast<IPersistFile*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
+
+    // IShellLinkA
+    HRESULT STDMETHODCALLTYPE GetPath(LPSTR out, int size, WIN32_FIND_DATAA*, DWORD flags) override {
+        log.push_back("GetPath " + std::to_string(size) + " " + std::to_string(flags));
+        return copy(fields.path, out, size);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDList(PIDLIST_ABSOLUTE*) override { return note("GetIDList"); }
+    HRESULT STDMETHODCALLTYPE SetIDList(PCIDLIST_ABSOLUTE) override { return note("SetIDList"); }
+    HRESULT STDMETHODCALLTYPE GetDescription(LPSTR out, int size) override {
+        log.push_back("GetDescription " + std::to_string(size));
+        return copy(fields.description, out, size);
+    }
+    HRESULT STDMETHODCALLTYPE SetDescription(LPCSTR text) override { return note("SetDescription", text); }
+    HRESULT STDMETHODCALLTYPE GetWorkingDirectory(LPSTR out, int size) override {
+        log.push_back("GetWorkingDirectory " + std::to_string(size));
+        return copy(fields.working_directory, out, size);
+    }
+    HRESULT STDMETHODCALLTYPE SetWorkingDirectory(LPCSTR text) override { return note("SetWorkingDirectory", text); }
+    HRESULT STDMETHODCALLTYPE GetArguments(LPSTR out, int size) override {
+        log.push_back("GetArguments " + std::to_string(size));
+        return copy(fields.arguments, out, size);
+    }
+    HRESULT STDMETHODCALLTYPE SetArguments(LPCSTR text) override { return note("SetArguments", text); }
+    HRESULT STDMETHODCALLTYPE GetHotkey(WORD* key) override {
+        log.push_back("GetHotkey");
+        *key = fields.hot_key;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetHotkey(WORD key) override { return note("SetHotkey", std::to_string(key)); }
+    HRESULT STDMETHODCALLTYPE GetShowCmd(int* show) override {
+        log.push_back("GetShowCmd");
+        *show = fields.show;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetShowCmd(int show) override { return note("SetShowCmd", std::to_string(show)); }
+    HRESULT STDMETHODCALLTYPE GetIconLocation(LPSTR out, int size, int* index) override {
+        log.push_back("GetIconLocation " + std::to_string(size));
+        *index = fields.icon_index;
+        return copy(fields.icon_file, out, size);
+    }
+    HRESULT STDMETHODCALLTYPE SetIconLocation(LPCSTR text, int) override { return note("SetIconLocation", text); }
+    HRESULT STDMETHODCALLTYPE SetRelativePath(LPCSTR text, DWORD) override { return note("SetRelativePath", text); }
+    HRESULT STDMETHODCALLTYPE Resolve(HWND, DWORD) override { return note("Resolve"); }
+    HRESULT STDMETHODCALLTYPE SetPath(LPCSTR text) override { return note("SetPath", text); }
+
+    // IPersistFile
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override {
+        *id = CLSID_ShellLink;
+        return note("GetClassID");
+    }
+    HRESULT STDMETHODCALLTYPE IsDirty() override { return note("IsDirty"); }
+    HRESULT STDMETHODCALLTYPE Load(LPCOLESTR name, DWORD mode) override {
+        return note("Load", narrow(name) + " " + std::to_string(mode));
+    }
+    HRESULT STDMETHODCALLTYPE Save(LPCOLESTR name, BOOL remember) override {
+        note("Save", narrow(name) + " " + std::to_string(remember));
+        if (save_writes) ovtest::write_file(narrow(name), "link");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR) override { return note("SaveCompleted"); }
+    HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR*) override { return E_NOTIMPL; }
+
+private:
+    HRESULT note(const std::string& call, const std::string& arg = std::string()) {
+        log.push_back(arg.empty() ? call : call + " " + arg);
+        return S_OK;
+    }
+    static HRESULT copy(const std::string& text, LPSTR out, int size) {
+        lstrcpynA(out, text.c_str(), size);
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+// The link object the module asks for, answered by a scripted one.
+class ScriptedShortcuts : public Shortcuts {
+protected:
+    ScriptedLink link_;
+    CreateRecorder create_{m.host().module(), "ole32.dll", "CoCreateInstance"};
+
+    void SetUp() override {
+        Shortcuts::SetUp();
+        ASSERT_TRUE(create_.ok());
+        create_.answers([this](REFCLSID, LPUNKNOWN, DWORD, REFIID riid, LPVOID* out) -> HRESULT {
+            return link_.QueryInterface(riid, out);
+        });
+    }
+    // The one creation the action made: the class, no outer object, the context and the
+    // interface asked for.
+    void expect_created(DWORD context, const IID& iid) {
+        ASSERT_EQ(create_.count(), 1u);
+        const auto call = create_.call(0);
+        EXPECT_TRUE(IsEqualCLSID(std::get<0>(call), CLSID_ShellLink));
+        EXPECT_EQ(std::get<1>(call), nullptr);
+        EXPECT_EQ(std::get<2>(call), context);
+        EXPECT_TRUE(IsEqualIID(std::get<3>(call), iid));
+    }
+};
+
+TEST_F(ScriptedShortcuts, ReadingLoadsThenAsksForEachFieldInTurn) {
+    struct Row {
+        int show;
+        const char* show_text;
+        WORD hot_key;
+        const char* hot_key_text;
+        int icon_index;
+    };
+    // The link object of the system reports 1 for every show command here; a scripted one
+    // reports what the file would hold.
+    const Row rows[] = {
+        {SW_SHOWNORMAL, "SW_SHOWNORMAL", 0x0000, "", 0},
+        {SW_SHOWMINIMIZED, "SW_UNKNOW", 0x0641, "CTRL+ALT+A", 3},
+        {SW_SHOWMAXIMIZED, "SW_SHOWMAXIMIZED", 0x0170, "SHIFT+F1", -2},
+        {SW_SHOWMINNOACTIVE, "SW_SHOWMINNOACTIVE", 0x0F0D, "SHIFT+CTRL+ALT+Extended+Enter", 2147483647},
+        {SW_HIDE, "SW_UNKNOW", 0x0460, "ALT+0", -2147483647 - 1},
+    };
+    const std::string file = dir + "\\scripted.lnk";
+    ovtest::write_file(file, "only the object's answers count");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.show);
+        create_.clear();
+        link_.log.clear();
+        link_.fields = {target, "/a b", "the description", dir + "\\work", dir + "\\icons.dll", row.icon_index,
+                        row.show, row.hot_key};
+        m.clear();
+        ASSERT_EQ(m.run("ovGetShortcut", {file, "S"}), 1);
+        expect_created(CLSCTX_INPROC_SERVER, IID_IShellLinkA);
+        EXPECT_EQ(link_.log, (std::vector<std::string>{"Load " + file + " 0", "GetHotkey", "GetShowCmd",
+                                                       "GetArguments 260", "GetDescription 260", "GetPath 260 2",
+                                                       "GetWorkingDirectory 260", "GetIconLocation 260"}));
+        EXPECT_EQ(m.writes(), (Writes{{"S0", target},
+                                      {"S1", "/a b"},
+                                      {"S2", dir + "\\work"},
+                                      {"S3", "the description"},
+                                      {"S4", dir + "\\icons.dll"},
+                                      {"S5", std::to_string(row.icon_index)},
+                                      {"S6", row.show_text},
+                                      {"S7", row.hot_key_text}}));
+        EXPECT_EQ(link_.refs, 1);  // every interface released again
+    }
+}
+
+TEST_F(ScriptedShortcuts, ATextOfTheFullCapacityIsCutAtItsEnd) {
+    const std::string file = dir + "\\long.lnk";
+    ovtest::write_file(file, "");
+    link_.fields.path = std::string(300, 'p');
+    link_.fields.arguments = std::string(259, 'a');
+    ASSERT_EQ(m.run("ovGetShortcut", {file, "S"}), 1);
+    EXPECT_EQ(m.var("S0"), std::string(259, 'p'));  // 260 with its terminating zero
+    EXPECT_EQ(m.var("S1"), std::string(259, 'a'));
+}
+
+TEST_F(ScriptedShortcuts, MakingSetsEachFieldInTurnThenSaves) {
+    struct Row {
+        std::string folder, target, name, file, working_directory;
+    };
+    const std::string sub = dir + "\\sub";
+    CreateDirectoryA(sub.c_str(), nullptr);
+    const Row rows[] = {
+        {dir, target, "Tool", dir + "\\Tool.lnk", dir},
+        {dir + "\\", sub, "Sub.lnk", dir + "\\Sub.lnk.lnk", dir},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        create_.clear();
+        link_.log.clear();
+        m.clear();
+        ASSERT_EQ(m.run("ovAddShortcut", {row.folder, row.target, "", row.name, "the text", "R"}), 1);
+        EXPECT_EQ(m.writes(), (Writes{{"R", "True"}}));
+        expect_created(CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown);
+        // The arguments are set even when empty; no hot key, no icon.
+        EXPECT_EQ(link_.log, (std::vector<std::string>{"SetArguments", "SetDescription the text", "SetShowCmd 1",
+                                                       "SetPath " + row.target,
+                                                       "SetWorkingDirectory " + row.working_directory,
+                                                       "Save " + row.file + " 0"}));
+        EXPECT_EQ(link_.refs, 1);
+    }
+}
+
+TEST_F(ScriptedShortcuts, ASaveThatLeavesNoFileIsAFailure) {
+    link_.save_writes = false;
+    EXPECT_EQ(m.run("ovAddShortcut", {dir, target, "-x", "gone", "", "R"}), 0);
+    EXPECT_EQ(m.writes(), (Writes{{"LastError", ovtest::system_text(ERROR_FILE_NOT_FOUND)}, {"R", "False"}}));
+    EXPECT_EQ(link_.log.back(), "Save " + dir + "\\gone.lnk 0");
+    EXPECT_FALSE(ovtest::exists(dir + "\\gone.lnk"));
+    EXPECT_EQ(link_.refs, 1);
+}

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -455,11 +456,86 @@ TEST(KillProgram, WhenTheHostMatchesItEndsLastAfterEveryOther) {
     CloseHandle(host.hThread);
 }
 
+struct OpenProcessTag {};
+struct TerminateTag {};
+
+// The calls that end the processes, recorded: the victims live on, and each termination's
+// answer is the test's.
+TEST(KillProgram, EachMatchIsOpenedForTerminationAndTheLastOutcomeDecides) {
+    ovtest::Watchdog dog(120);
+    Loaded m;
+    const std::string dir = ovtest::scratch_dir();
+    Victims victims(dir, "ov_kill_recorded.exe");
+    victims.start(2);
+    ASSERT_TRUE(victims.all_running());
+    std::vector<DWORD> ids;
+    for (const auto& p : victims.started) ids.push_back(p.dwProcessId);
+    std::sort(ids.begin(), ids.end());
+
+    Recorder<OpenProcessTag, HANDLE(DWORD, BOOL, DWORD)> open(m.host().module(), "kernel32.dll", "OpenProcess");
+    Recorder<TerminateTag, BOOL(HANDLE, UINT)> terminate(m.host().module(), "kernel32.dll", "TerminateProcess");
+    ASSERT_TRUE(open.ok());
+    ASSERT_TRUE(terminate.ok());
+    // A handle opened for termination alone cannot tell its process: the test keeps which it is.
+    std::vector<std::pair<HANDLE, DWORD>> handles;
+    open.answers([&](DWORD access, BOOL inherit, DWORD id) {
+        HANDLE h = open.original()(access, inherit, id);
+        handles.emplace_back(h, id);
+        return h;
+    });
+
+    struct Row {
+        BOOL first, second;  // the answers of the two terminations, in the order of the walk
+        std::int32_t answer;
+        Writes writes;
+    };
+    const Row rows[] = {
+        {FALSE, TRUE, 1, {{"R", "True"}}},
+        // The reason is the refused termination's, not that of the walk's end.
+        {TRUE, FALSE, 0, {{"LastError", ovtest::system_text(ERROR_ACCESS_DENIED)}, {"R", "False"}}},
+        {FALSE, FALSE, 0, {{"LastError", ovtest::system_text(ERROR_ACCESS_DENIED)}, {"R", "False"}}},
+        {TRUE, TRUE, 1, {{"R", "True"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.first) + " then " + std::to_string(row.second));
+        open.clear();
+        terminate.clear();
+        handles.clear();
+        std::vector<DWORD> ended;
+        terminate.answers([&](HANDLE process, UINT code) -> BOOL {
+            EXPECT_EQ(code, 0u);
+            DWORD id = 0;
+            for (const auto& [h, pid] : handles)
+                if (h == process) id = pid;
+            ended.push_back(id);
+            const BOOL answer = ended.size() == 1 ? row.first : row.second;
+            SetLastError(answer ? 0 : ERROR_ACCESS_DENIED);
+            return answer;
+        });
+        m.clear();
+        EXPECT_EQ(m.run("ovKillProgram", {"ov_kill_recorded.exe", "R"}), row.answer);
+        EXPECT_EQ(m.writes(), row.writes);
+        ASSERT_EQ(open.count(), 2u);
+        std::vector<DWORD> opened;
+        for (const auto& call : open.calls()) {
+            EXPECT_EQ(std::get<0>(call), static_cast<DWORD>(PROCESS_TERMINATE));
+            EXPECT_EQ(std::get<1>(call), FALSE);
+            opened.push_back(std::get<2>(call));
+        }
+        // Each process is ended through the handle opened for it, in the order of the walk.
+        EXPECT_EQ(ended, opened);
+        std::sort(opened.begin(), opened.end());
+        EXPECT_EQ(opened, ids);
+    }
+    EXPECT_TRUE(victims.all_running());
+}
+
 // --- the desktop's refresh --------------------------------------------------------------------
 
 struct NotifyTag {};
 struct PostTag {};
 struct FindTag {};
+struct SleepTag {};
 
 TEST(RefreshDesktop, NotifiesTheShellThenPressesF5OnTheDesktop) {
     Loaded m;
@@ -481,6 +557,18 @@ TEST(RefreshDesktop, NotifiesTheShellThenPressesF5OnTheDesktop) {
     Recorder<PostTag, BOOL(HWND, UINT, WPARAM, LPARAM)> post(m.host().module(), "user32.dll", "PostMessageA");
     ASSERT_TRUE(notify.ok());
     ASSERT_TRUE(post.ok());
+    Recorder<SleepTag, void(DWORD)> sleep(m.host().module(), "kernel32.dll", "Sleep");
+    Recorder<FindTag, HWND(LPCSTR, LPCSTR)> find(m.host().module(), "user32.dll", "FindWindowA");
+    ASSERT_TRUE(sleep.ok());
+    ASSERT_TRUE(find.ok());
+    sleep.answers([&](DWORD ms) {
+        g_log.push_back("Sleep " + std::to_string(ms));
+        sleep.original()(ms);
+    });
+    find.answers([&](LPCSTR cls, LPCSTR title) -> HWND {
+        g_log.push_back("FindWindowA");
+        return find.original()(cls, title);
+    });
     g_log.clear();
     notify.answers([&](LONG e, UINT f, LPCVOID a, LPCVOID b) {
         g_log.push_back("SHChangeNotify");
@@ -492,7 +580,9 @@ TEST(RefreshDesktop, NotifiesTheShellThenPressesF5OnTheDesktop) {
     });
     EXPECT_EQ(m.run("ovRefreshDesktop", {}), 1);
     EXPECT_TRUE(m.writes().empty());
-    EXPECT_EQ(g_log, (std::vector<std::string>{"SHChangeNotify", "PostMessageA", "PostMessageA"}));
+    // The shell is given a moment between the notice and the keys.
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"SHChangeNotify", "Sleep 10", "FindWindowA", "PostMessageA", "PostMessageA"}));
     ASSERT_EQ(notify.count(), 1u);
     EXPECT_EQ(std::get<0>(notify.call(0)), SHCNE_ASSOCCHANGED);
     EXPECT_EQ(std::get<1>(notify.call(0)), static_cast<UINT>(SHCNF_IDLIST));

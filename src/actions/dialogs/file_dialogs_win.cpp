@@ -58,6 +58,18 @@ unique_cotaskmem folder_item(const char* path) {
     return item;
 }
 
+// A hook of our own makes the explorer dialog resizable only when asked to (without one it
+// always is) and keeps that same dialog, with the flags' meanings as listed, on every system.
+// It lists every item the dialog asks about. The classic dialog goes without: a hook would
+// only take its sizing away.
+UINT_PTR CALLBACK file_hook(HWND dialog, UINT message, WPARAM, LPARAM lparam) {
+    if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lparam)->code == CDN_INCLUDEITEM) {
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 // Room for the names of a multiple selection: hundreds of long names in one folder fit many
 // times over. The classic dialog's fixed buffer is far smaller, and a selection that
 // outgrows a buffer can come back cut without any error (Wine), so the room is made up front.
@@ -87,6 +99,10 @@ bool file_dialog(Call& c, dialogs::FileDialog kind) {
     dialog.lpstrTitle = text_or_null(kTitle);
     dialog.lpstrDefExt = text_or_null(kDefaultExt);
     dialog.Flags = flags.flags;
+    if (flags.flags & dialogs::kOfnExplorer) {
+        dialog.Flags |= OFN_ENABLEHOOK;
+        dialog.lpfnHook = file_hook;
+    }
     dialog.FlagsEx = flags.flags_ex;
     BOOL chosen;
     DWORD error;

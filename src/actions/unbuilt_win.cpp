@@ -1,7 +1,0 @@
-// Actions not written yet.
-#include "call.h"
-
-namespace ov {
-
-
-}  // namespace ov
