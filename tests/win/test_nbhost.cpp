@@ -1,4 +1,6 @@
 // nbhost.exe from the command line: catalogue listing, one action, a script, bad use.
+// OV_TEST_USES_DESKTOP (nbhost.exe shows the publication's windows and activates them, taking
+// the foreground from any other program's window)
 #include <cstdlib>
 
 #include "ovtest.h"

@@ -108,6 +108,16 @@ bool hint_reads(const std::string& text) {
     return eventually([&] { return hint_text() == text; });
 }
 
+// Who holds the foreground: what a failing check says instead of a bare handle.
+std::string foreground_owner() {
+    HWND w = GetForegroundWindow();
+    if (!w) return "no window";
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    return "class \"" + ovtest::window_class(w) + "\" titled \"" + ovtest::window_text(w) + "\" of " +
+           (process == GetCurrentProcessId() ? std::string("this process") : "process " + std::to_string(process));
+}
+
 bool form_gone(HWND form) {
     return eventually([&] { return !IsWindow(form) || !IsWindowVisible(form); }, 3000);
 }
@@ -133,10 +143,14 @@ protected:
                         const std::string& selected = "", const std::string& path = "") {
         // What an earlier form covered is painted again before this one freezes the screen.
         PaintedWindow::settle();
+        // The form takes the foreground from the window that has it: that must be ours.
+        EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == screen_.get(); }))
+            << "the pattern is in front before the action, not the window of " << foreground_owner();
         bool host_disabled = false;
         ovtest::DialogDriver driver(
             [&](HWND form) {
-                EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == form; })) << "the form is in front";
+                EXPECT_TRUE(eventually([&] { return GetForegroundWindow() == form; }))
+                    << "the form is in front, not the window of " << foreground_owner();
                 RECT r{};
                 GetWindowRect(form, &r);
                 EXPECT_EQ(r.left, 0);
