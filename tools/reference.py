@@ -314,8 +314,8 @@ def markdown(headings, entries):
     out = ["# ovKitR: the author's reference", "",
            "Every action of `ovKitR.nbr`, under its heading in the order the host shows them. "
            "Generated from the module's catalogue (`src/frame/catalogue.def`) and the entries in "
-           "`src/frame/reference/` by `tools/reference.py`; every example below is run against the "
-           "module by the tests.", "",
+           "`src/frame/reference/` by `tools/reference.py`; the tests run every example below against "
+           "the module and compare what it writes, except the few marked as not executed.", "",
            "Conventions: parameters are texts; a *number* is read as a whole number (decimal, or "
            "hexadecimal written `$FF`, `0xFF` or `xFF`); a *variable* parameter names the publication "
            "variable that receives a result (write its name, e.g. `Result` or `[Result]`). Yes/no "

@@ -21,7 +21,8 @@ Table ascii_table() {
 }
 void map(Table& t, int from, int to) { t[static_cast<std::size_t>(from)] = static_cast<char>(to); }
 
-// Letters beyond ASCII, pairs that are no 0x20 apart, and three bytes becoming one.
+// Letters beyond ASCII, pairs that are no 0x20 apart, three bytes becoming one, and a byte
+// becoming a zero byte (which then ends no text, but a needle may hold it).
 Table rich_table() {
     Table t = ascii_table();
     for (int c = 0xE0; c < 0xFF; ++c) map(t, c, c - 0x20);
@@ -29,6 +30,7 @@ Table rich_table() {
     map(t, 0x9A, 0x8A);
     map(t, 0xB5, 'M');
     map(t, 0x80, 'K');
+    map(t, 0x81, 0);
     return t;
 }
 // More bytes become A and E than the filter tests at one offset.
@@ -112,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint64_t> want;
     const bool whole = !case_sensitive && !dbcs;
     auto lines = lines_of(whole ? upper(text, table) : text);
-    std::string n = case_sensitive ? needle : upper(needle.substr(0, needle.find('\0')), table);
-    n = n.substr(0, n.find('\0'));
+    std::string n = needle.substr(0, needle.find('\0'));
+    if (!case_sensitive) n = upper(n, table);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string line = case_sensitive || whole ? lines[i] : upper(lines[i], table);
         if (!n.empty() && line_contains(line, n)) want.push_back(i + 1);

@@ -149,7 +149,13 @@ TEST(LineSearch, ByteHelpersAgreeWithPlainLoops) {
             const char *b = s.data(), *e = b + s.size();
             EXPECT_EQ(detail::count_breaks(b, e), want);
             EXPECT_EQ(detail::find_break(b, e) - b, static_cast<std::ptrdiff_t>(std::min(s.find_first_of("\r\n"), s.size())));
-            EXPECT_EQ(detail::find_zero(b, e) - b, static_cast<std::ptrdiff_t>(std::min(s.find('\0'), s.size())));
+            const std::size_t zero = std::min(s.find('\0'), s.size());
+            EXPECT_EQ(detail::find_zero(b, e) - b, static_cast<std::ptrdiff_t>(zero));
+            const char* found = nullptr;
+            EXPECT_EQ(detail::count_breaks_to_zero(b, e, &found), detail::count_breaks(b, b + zero));
+            EXPECT_EQ(found - b, static_cast<std::ptrdiff_t>(zero));
+            EXPECT_EQ(detail::find_break_or_zero(b, e) - b,
+                      static_cast<std::ptrdiff_t>(std::min(s.find_first_of(std::string("\r\n\0", 3)), s.size())));
             std::string needle(1 + gen() % 4, ' ');
             for (char& c : needle) c = alphabet[gen() % 2];
             const char* hit = detail::find_bytes(b, e, needle.data(), needle.size());
@@ -189,6 +195,7 @@ TEST(LineSearch, IgnoringCaseFollowsAnyTable) {
     latin = with(latin, {{0xFF, 0x9F}, {0x9A, 0x8A}, {0xB5, 'M'}, {0x80, 'K'}});
     const Table crowded = with(latin, {{0xC0, 'A'}, {0xC1, 'A'}, {0xE0, 'A'}, {0xE1, 'A'}});
     const Table breaking = with(ascii_table(), {{0x85, '\n'}});
+    const Table zeroing = with(latin, {{0x81, 0}});
     struct Row {
         const char* name;
         const Table* table;
@@ -206,6 +213,8 @@ TEST(LineSearch, IgnoringCaseFollowsAnyTable) {
         {"the filter on the other bytes", &crowded, "x\xc0" "b\nxab\nXAC", "XAB", {1, 2}, 3},
         {"a byte that becomes a break", &breaking, "ab\x85" "cd\r\nabcd", "ABCD", {3}, 3},
         {"...also when nothing can match", &breaking, "ab\x85" "cd\r\nabcd", "x\n", {}, 3},
+        // A zero byte the table makes ends nothing; one in the text still ends it.
+        {"a byte that becomes a zero byte", &zeroing, std::string("a\x81" "b\nc a\0b", 9), "a\x81" "b", {1}, 2},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -265,6 +274,41 @@ TEST(LineSearch, LongTextWithTheMatchAtTheEnd) {
     // One line longer than the window.
     std::string longline(100000, 'a');
     EXPECT_EQ(all_matches("x\n" + longline + "b\n" + longline, "ab", true), (Lines{2}));
+}
+
+// A zero byte deep in a long text ends it, wherever it falls: in a line already matched, in
+// a line still searched, right after a CR; the lines after it are no lines.
+TEST(LineSearch, AZeroByteFarIntoTheText) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += i % 7 ? "some words here\r\n" : "a Needle line\n";
+    const std::uint64_t lines = 20000;
+    struct Row {
+        const char* name;
+        std::string cut;
+        std::uint64_t count;
+    } rows[] = {
+        {"after a break", "", lines},
+        {"inside a line", "half a line", lines + 1},
+        {"after a CR", "x\r", lines + 1},
+        {"in a matched line", "a Needle and", lines + 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string t = text + r.cut + std::string(1, '\0') + "the Needle after it\n";
+        for (auto level : levels()) {
+            AtLevel at(level);
+            for (std::size_t w : {std::size_t{4096}, std::size_t{256 * 1024}}) {
+                SCOPED_TRACE(testing::Message() << "window " << w << ", vector level " << static_cast<int>(level));
+                Found cs = search(t, "Needle", true, w), ci = search(t, "NEEDLE", false, w);
+                const std::uint64_t matched = 2858 + (r.cut.find("Needle") != std::string::npos);
+                EXPECT_EQ(cs.lines.size(), matched);
+                EXPECT_EQ(ci.lines, cs.lines);
+                EXPECT_EQ(cs.count, r.count);
+                EXPECT_EQ(ci.count, r.count);
+                EXPECT_LE(cs.lines.back(), r.count);
+            }
+        }
+    }
 }
 
 namespace {

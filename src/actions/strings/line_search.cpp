@@ -166,6 +166,9 @@ OV_AVX2 std::uint64_t count_breaks_avx2(const char* b, const char* e) {
     return total + count_breaks_plain(b + i, e);
 }
 
+// The breaks before the first zero byte, in the same pass; *zero: where it is, or e.
+OV_AVX2 std::uint64_t count_breaks_to_zero_avx2(const char* b, const char* e, const char** zero);
+
 OV_SSE2 const char* find_break_sse2(const char* b, const char* e) {
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     for (; e - b >= 16; b += 16) {
@@ -209,6 +212,29 @@ OV_AVX2 const char* find_zero_avx2(const char* b, const char* e) {
     }
     while (b < e && *b) ++b;
     return b;
+}
+
+OV_AVX2 std::uint64_t count_breaks_to_zero_avx2(const char* b, const char* e, const char** zero) {
+    const std::size_t n = static_cast<std::size_t>(e - b);
+    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), nul = _mm256_setzero_si256();
+    std::uint64_t total = 0;
+    const char* p = b;
+    while (static_cast<std::size_t>(p - b) + 65 <= n) {
+        const std::size_t rounds = std::min<std::size_t>((n - 1 - static_cast<std::size_t>(p - b)) / 64, 255);
+        const char* stop = p + rounds * 64;
+        __m256i acc0 = _mm256_setzero_si256(), acc1 = _mm256_setzero_si256();
+        for (; p != stop; p += 64) {
+            __m256i v0 = load32(p), v1 = load32(p + 32);
+            __m256i z = _mm256_cmpeq_epi8(_mm256_min_epu8(v0, v1), nul);
+            if (!_mm256_testz_si256(z, z)) break;
+            acc0 = _mm256_sub_epi8(acc0, breaks_at(p, lf, cr));
+            acc1 = _mm256_sub_epi8(acc1, breaks_at(p + 32, lf, cr));
+        }
+        total += sum_bytes(acc0) + sum_bytes(acc1);
+        if (p != stop) break;  // a zero in the next 64 bytes
+    }
+    *zero = find_zero_avx2(p, e);
+    return total + count_breaks_avx2(p, *zero);
 }
 
 // Membership of a class, one vector of text bytes at a time.
@@ -383,6 +409,19 @@ const char* find_break(const char* b, const char* e) {
     if (g_isa == Isa::sse2) return find_break_sse2(b, e);
 #endif
     return find_break_plain(b, e);
+}
+
+std::uint64_t count_breaks_to_zero(const char* b, const char* e, const char** zero) {
+#ifdef OV_HAVE_VECTOR_PATHS
+    if (g_isa == Isa::avx2) return count_breaks_to_zero_avx2(b, e, zero);
+#endif
+    *zero = find_zero(b, e);
+    return count_breaks(b, *zero);
+}
+
+const char* find_break_or_zero(const char* b, const char* e) {
+    const char* br = find_break(b, e);
+    return find_zero(b, br);
 }
 
 const char* find_zero(const char* b, const char* e) {
@@ -579,6 +618,8 @@ LineFinder::LineFinder(TextSource& source, std::string_view needle, bool case_se
         upper_text_ = true;
         detail::plan_match(needle_, nullptr, plan_);
     }
+    lazy_zero_ = mode_ == Mode::exact || mode_ == Mode::folded;
+    zeros_in_needle_ = needle_.find('\0') != std::string::npos;
     scratch_.resize(needle_.size());
     // A match may start in one window and end in the next: up to size - 1 bytes are carried,
     // and one more for a CR whose LF has not been read yet.
@@ -611,12 +652,19 @@ bool LineFinder::char_start(std::size_t at) {
 bool LineFinder::advance() {
     if (done_) return false;
     char* base = buffer_.data();
-    breaks_ += detail::count_breaks(base + counted_, base + limit_);
+    if (lazy_zero_) {
+        const char* zero = nullptr;
+        breaks_ += detail::count_breaks_to_zero(base + counted_, base + limit_, &zero);
+        if (zero != base + limit_) end_at(static_cast<std::size_t>(zero - base));
+    } else {
+        breaks_ += detail::count_breaks(base + counted_, base + limit_);
+    }
     if (at_end_) {
         done_ = true;
         return false;
     }
     const bool start = double_byte_ && mode_ != Mode::line_by_line ? char_start(limit_) : true;
+    if (limit_ > 0) before_ = base[limit_ - 1];
     std::memmove(base, base + limit_, filled_ - limit_);
     filled_ -= limit_;
     limit_ = pos_ = counted_ = sync_pos_ = 0;
@@ -627,6 +675,8 @@ bool LineFinder::advance() {
         std::size_t got = source_.read(fresh, std::min(window_, buffer_.size() - filled_));
         if (got == 0) {
             at_end_ = true;
+        } else if (lazy_zero_) {
+            // Found where the breaks are counted.
         } else if (const char* zero = detail::find_zero(fresh, fresh + got); zero != fresh + got) {
             got = static_cast<std::size_t>(zero - fresh);
             at_end_ = true;
@@ -645,6 +695,13 @@ bool LineFinder::advance() {
         }
     } while (limit_ == 0 && !at_end_);
     return true;
+}
+
+// A zero byte at `at` in the window ends the text there.
+void LineFinder::end_at(std::size_t at) {
+    at_end_ = true;
+    filled_ = limit_ = pos_ = at;
+    last_byte_ = at > 0 ? buffer_[at - 1] : before_;
 }
 
 std::uint64_t LineFinder::next() {
@@ -673,9 +730,14 @@ std::uint64_t LineFinder::next_in_window() {
     // Matches may start up to limit_ and end up to m - 1 bytes after it.
     while (pos_ < limit_) {
         if (skip_line_) {
-            const char* br = detail::find_break(base + pos_, base + limit_);
+            const char* br = lazy_zero_ ? detail::find_break_or_zero(base + pos_, base + limit_)
+                                        : detail::find_break(base + pos_, base + limit_);
             pos_ = static_cast<std::size_t>(br - base);
             if (pos_ == limit_) break;
+            if (*br == '\0') {
+                end_at(pos_);
+                break;
+            }
             skip_line_ = false;
         }
         // A slice at a time, whose breaks are counted while it is still in the nearest cache;
@@ -683,14 +745,31 @@ std::uint64_t LineFinder::next_in_window() {
         std::size_t stop = std::min(limit_, pos_ + slice);
         if (stop < limit_ && base[stop - 1] == '\r') --stop;
         const char* hit = plan_.find(base + pos_, base + std::min(stop + m - 1, filled_), plan_);
+        // Zero bytes are looked for with the breaks: one ends the text, and no match after it
+        // counts (none can hold it: the needle has none, unless the table makes one).
+        const char* until = hit ? hit : base + stop;
+        const char* zero = until;
+        if (lazy_zero_)
+            breaks_ += detail::count_breaks_to_zero(base + counted_, until, &zero);
+        else
+            breaks_ += detail::count_breaks(base + counted_, until);
+        counted_ = static_cast<std::size_t>(zero - base);
+        bool ended = zero != until;
+        if (!ended && hit && zeros_in_needle_) {
+            if (const void* z = std::memchr(hit, 0, m)) {
+                zero = static_cast<const char*>(z);
+                ended = true;
+            }
+        }
+        if (ended) {
+            end_at(static_cast<std::size_t>(zero - base));
+            break;
+        }
         if (!hit) {
-            breaks_ += detail::count_breaks(base + counted_, base + stop);
-            pos_ = counted_ = stop;
+            pos_ = stop;
             continue;
         }
         const auto at = static_cast<std::size_t>(hit - base);
-        breaks_ += detail::count_breaks(base + counted_, hit);
-        counted_ = at;
         if (double_byte_ && !char_start(at)) {
             pos_ = at + 1;
             continue;

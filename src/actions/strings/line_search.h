@@ -100,6 +100,7 @@ private:
         count_only,    // no line can hold the needle (empty, or with a line break)
     };
     bool advance();
+    void end_at(std::size_t at);
     std::uint64_t next_in_window();
     std::uint64_t next_line_by_line();
     bool line_holds_needle();
@@ -111,6 +112,8 @@ private:
     Mode mode_ = Mode::exact;
     bool double_byte_ = false;
     bool upper_text_ = false;  // the text is upper-cased as it is read
+    bool lazy_zero_ = false;   // zero bytes are looked for as the window is searched
+    bool zeros_in_needle_ = false;  // the table made a zero byte of a needle byte
     std::array<char, 256> upper_{};  // the upper-casing table (single-byte code pages)
     detail::MatchPlan plan_;
     std::string scratch_;  // a candidate's bytes, upper-cased, for the locale's comparison
@@ -122,6 +125,7 @@ private:
     bool at_end_ = false;    // the source is exhausted (or met a zero byte)
     bool done_ = false;
     char last_byte_ = '\n';  // the text's last byte so far ('\n' while there is none)
+    char before_ = '\n';     // the byte before the window's first
 
     std::uint64_t breaks_ = 0;  // line breaks before counted_, from the text's start
     std::size_t pos_ = 0;       // where the search goes on, in the window
@@ -142,6 +146,10 @@ std::uint64_t count_breaks(const char* b, const char* e);
 const char* find_break(const char* b, const char* e);
 // The first zero byte in [b, e), or e.
 const char* find_zero(const char* b, const char* e);
+// count_breaks up to the first zero byte in [b, e), which *zero is set to (e when none).
+std::uint64_t count_breaks_to_zero(const char* b, const char* e, const char** zero);
+// The first CR, LF or zero byte in [b, e), or e.
+const char* find_break_or_zero(const char* b, const char* e);
 // The first occurrence of needle (m >= 1 bytes) in [b, e), or null.
 const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m);
 
