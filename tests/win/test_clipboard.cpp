@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "helper_process.h"
 #include "ovtest.h"
 #include "recorder.h"
 
@@ -33,71 +34,24 @@ constexpr const char kHoldMarker[] = " --ovtest-hold-clipboard ";
 // given milliseconds or when released, whichever comes first.
 struct ClipboardHolderProcess {
     ClipboardHolderProcess() {
-        const char* at = std::strstr(GetCommandLineA(), kHoldMarker);
-        if (!at) return;
-        char ready_name[64] = {}, release_name[64] = {};
+        ovtest::HelperSide side(kHoldMarker);
+        if (!side.active()) return;
         unsigned long hold_ms = 0;
-        if (std::sscanf(at + std::strlen(kHoldMarker), "%63s %63s %lu", ready_name, release_name, &hold_ms) != 3)
-            ExitProcess(90);
-        HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, ready_name);
-        HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, release_name);
+        if (std::sscanf(side.arguments().c_str(), "%lu", &hold_ms) != 1) ExitProcess(90);
         // With a window: Wine lets a second opener without a window in while the holder has none.
         HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        if (!ready || !release || !window || !OpenClipboard(window)) ExitProcess(91);
-        SetEvent(ready);
-        WaitForSingleObject(release, hold_ms);
+        if (!window || !OpenClipboard(window)) ExitProcess(91);
+        side.serve(hold_ms);
         CloseClipboard();
         ExitProcess(0);
     }
 };
 const ClipboardHolderProcess g_holder;
 
-class ClipboardHeld {
+// Holds the clipboard for at most hold_ms milliseconds, or until released.
+class ClipboardHeld : public ovtest::HelperProcess {
 public:
-    // Holds the clipboard for at most hold_ms milliseconds.
-    explicit ClipboardHeld(DWORD hold_ms) {
-        static int counter = 0;
-        const std::string suffix = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
-        const std::string ready_name = "ovtest_cb_ready_" + suffix, release_name = "ovtest_cb_release_" + suffix;
-        HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ready_name.c_str());
-        release_ = CreateEventA(nullptr, TRUE, FALSE, release_name.c_str());
-        char self[MAX_PATH] = {};
-        GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string command = std::string("\"") + self + "\"" + kHoldMarker + ready_name + " " + release_name + " " +
-                              std::to_string(hold_ms);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (ready && release_ &&
-            CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            CloseHandle(pi.hThread);
-            process_ = pi.hProcess;
-            HANDLE both[2] = {ready, process_};
-            ok_ = WaitForMultipleObjects(2, both, FALSE, 30000) == WAIT_OBJECT_0;
-        }
-        if (ready) CloseHandle(ready);
-    }
-    ~ClipboardHeld() { release(); }
-    ClipboardHeld(const ClipboardHeld&) = delete;
-    ClipboardHeld& operator=(const ClipboardHeld&) = delete;
-    bool ok() const { return ok_; }
-    void release() {
-        if (release_) SetEvent(release_);
-        if (process_) {
-            WaitForSingleObject(process_, 30000);
-            CloseHandle(process_);
-            process_ = nullptr;
-        }
-        if (release_) {
-            CloseHandle(release_);
-            release_ = nullptr;
-        }
-    }
-
-private:
-    HANDLE process_ = nullptr;
-    HANDLE release_ = nullptr;
-    bool ok_ = false;
+    explicit ClipboardHeld(DWORD hold_ms) : HelperProcess(kHoldMarker, std::to_string(hold_ms)) {}
 };
 
 // --- the clipboard as the test sees it ------------------------------------------------------

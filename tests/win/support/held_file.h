@@ -7,21 +7,18 @@
 
 #include <string>
 
+#include "helper_process.h"
+
 namespace ovtest {
 
 class HeldOpen {
 public:
     explicit HeldOpen(const std::string& path);
-    ~HeldOpen();
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
     // True once the other process has the file open.
-    bool ok() const { return ok_; }
+    bool ok() const { return helper_.ok(); }
 
 private:
-    HANDLE process_ = nullptr;
-    HANDLE release_ = nullptr;
-    bool ok_ = false;
+    HelperProcess helper_;
 };
 
 }  // namespace ovtest
