@@ -18,6 +18,7 @@
 #include "ovtest.h"
 #include "recorder.h"
 #include "resources/version.h"
+#include "system_input.h"
 
 namespace {
 
@@ -207,38 +208,6 @@ struct Recorders {
     }
 };
 
-// The user's hand on the screen-area form: mouse and keys as system input.
-void send_input(INPUT in) {
-    SendInput(1, &in, sizeof in);
-    Sleep(40);
-}
-
-void mouse_to(int x, int y) {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = (x * 65536 + w - 1) / w;
-    in.mi.dy = (y * 65536 + h - 1) / h;
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    send_input(in);
-}
-
-void mouse_button(DWORD flags) {
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    send_input(in);
-}
-
-void press(WORD vk) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    send_input(in);
-    in.ki.dwFlags = KEYEVENTF_KEYUP;
-    send_input(in);
-}
-
 bool in_front(HWND form, unsigned ms) {
     for (unsigned waited = 0; GetForegroundWindow() != form; waited += 10) {
         if (waited >= ms) return false;
@@ -260,15 +229,11 @@ void act_on_area(HWND form, const std::string& steps, bool* closed_by_test) {
         if (w == "drag") {
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
             words >> x1 >> y1 >> x2 >> y2;
-            mouse_to(x1, y1);
-            mouse_button(MOUSEEVENTF_LEFTDOWN);
-            mouse_to((x1 + x2) / 2, (y1 + y2) / 2 + 1);
-            mouse_to(x2, y2);
-            mouse_button(MOUSEEVENTF_LEFTUP);
+            ovtest::input::drag(x1, y1, x2, y2);
         } else if (w == "enter") {
-            press(VK_RETURN);
+            ovtest::input::press(VK_RETURN);
         } else if (w == "escape") {
-            press(VK_ESCAPE);
+            ovtest::input::press(VK_ESCAPE);
         }
     }
     for (int waited = 0; IsWindow(form) && IsWindowVisible(form); waited += 10) {
