@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "bmp_reader.h"
 #include "held_file.h"
 #include "ovtest.h"
 
@@ -91,17 +92,7 @@ Pixels pixels_of(HBITMAP bitmap) {
     Pixels p;
     p.width = shape.bmWidth;
     p.height = shape.bmHeight;
-    p.rgb.resize(static_cast<std::size_t>(p.width) * p.height);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = p.width;
-    info.bmiHeader.biHeight = -p.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC dc = GetDC(nullptr);
-    GetDIBits(dc, bitmap, 0, static_cast<UINT>(p.height), p.rgb.data(), &info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
+    p.rgb = ovtest::bitmap_bits(bitmap, p.width, p.height);
     return p;
 }
 
@@ -124,17 +115,9 @@ Pixels draw_icon(HICON icon, int width, int height, COLORREF background) {
     return p;
 }
 
-int display_bits() {
-    HDC dc = GetDC(nullptr);
-    int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
-    ReleaseDC(nullptr, dc);
-    return bits;
-}
-
-std::uint16_t u16(const std::string& b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
-}
-std::uint32_t u32(const std::string& b, std::size_t at) { return u16(b, at) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16); }
+using ovtest::display_bits;
+using ovtest::u16;
+using ovtest::u32;
 
 // One image of an icon file made by hand: colour bits at `bits` per pixel and the mask.
 struct IconImage {

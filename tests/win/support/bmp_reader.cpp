@@ -4,15 +4,33 @@
 
 namespace ovtest {
 
-namespace {
-std::uint32_t u32(const std::string& b, std::size_t at) {
-    return static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint8_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24);
-}
 std::uint16_t u16(const std::string& b, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8));
 }
-}  // namespace
+
+std::uint32_t u32(const std::string& b, std::size_t at) {
+    return u16(b, at) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
+}
+
+BITMAPINFO top_down_32(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+std::vector<std::uint32_t> bitmap_bits(HBITMAP bitmap, int width, int height) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+    BITMAPINFO info = top_down_32(width, height);
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), out.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
 
 BmpFile read_bmp(const std::string& path) {
     BmpFile f;
@@ -60,21 +78,13 @@ BmpFile read_bmp(const std::string& path) {
 
 std::vector<std::uint32_t> screen_pixels(const RECT& r) {
     const int w = r.right - r.left, h = r.bottom - r.top;
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
     HGDIOBJ old = SelectObject(dc, bitmap);
     BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
     SelectObject(dc, old);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), out.data(), &info, DIB_RGB_COLORS);
+    std::vector<std::uint32_t> out = bitmap_bits(bitmap, w, h);
     for (auto& p : out) p &= 0xFFFFFF;
     DeleteObject(bitmap);
     DeleteDC(dc);

@@ -22,6 +22,17 @@ struct BmpFile {
 
 BmpFile read_bmp(const std::string& path);
 
+// Little-endian fields of a file's bytes.
+std::uint16_t u16(const std::string& b, std::size_t at);
+std::uint32_t u32(const std::string& b, std::size_t at);
+
+// The header of a 32-bit, uncompressed, top-down device-independent bitmap.
+BITMAPINFO top_down_32(int width, int height);
+
+// A bitmap's pixels as 32-bit 0x??RRGGBB (the top byte as the bitmap holds it), top row
+// first. The bitmap must not be selected into a device context.
+std::vector<std::uint32_t> bitmap_bits(HBITMAP bitmap, int width, int height);
+
 // The screen's pixels of a rectangle (GetDC(NULL) and one block copy), 0xRRGGBB, top row first.
 std::vector<std::uint32_t> screen_pixels(const RECT& r);
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "bmp_reader.h"
+
 namespace ovtest {
 
 PaintedWindow::PaintedWindow(const char* title, DWORD style, DWORD ex_style, RECT rect,
@@ -28,13 +30,7 @@ PaintedWindow::PaintedWindow(const char* title, DWORD style, DWORD ex_style, REC
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) pixels_[static_cast<std::size_t>(y) * width_ + x] = colour(x, y) & 0xFFFFFF;
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = top_down_32(width_, height_);
     void* bits = nullptr;
     bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     EXPECT_NE(bitmap_, nullptr);
