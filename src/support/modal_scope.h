@@ -31,4 +31,14 @@ private:
     bool ended_ = false;
 };
 
+// Shows a system dialog whose structure names its owner in `hwndOwner` (ChooseFontA,
+// ChooseColorA, SHBrowseForFolderA...) in a modal scope: the owner is the window that was
+// active, and the host's windows are usable again once it returns, whatever `show` answers.
+template <class Dialog, class Show>
+auto show_modal(Dialog& dialog, Show show) {
+    modal_scope modal;
+    dialog.hwndOwner = modal.owner();
+    return show(&dialog);
+}
+
 }  // namespace ov

@@ -141,12 +141,7 @@ bool ovFolderDialog(Call& c) {
     browse.pszDisplayName = display_name;
     browse.lpszTitle = c.c_str(kTitle);
     browse.ulFlags = dialogs::folder_dialog_flags(c.arg(kOptions));
-    unique_cotaskmem chosen;
-    {
-        modal_scope modal;
-        browse.hwndOwner = modal.owner();
-        chosen.reset(SHBrowseForFolderA(&browse));
-    }
+    unique_cotaskmem chosen(show_modal(browse, SHBrowseForFolderA));
     char path[MAX_PATH + 1] = {};
     if (chosen && SHGetPathFromIDListA(static_cast<PCIDLIST_ABSOLUTE>(chosen.get()), path) && path[0])
         c.set(kResult, path);

@@ -126,12 +126,7 @@ bool ovFontDialog(Call& c) {
     choose.rgbColors = colour & 0xFFFFFFu;
     choose.lCustData = reinterpret_cast<LPARAM>(&state);
     choose.lpfnHook = font_hook;
-    BOOL chosen;
-    {
-        modal_scope modal;
-        choose.hwndOwner = modal.owner();
-        chosen = ChooseFontA(&choose);
-    }
+    const BOOL chosen = show_modal(choose, ChooseFontA);
     if (!chosen) {
         c.set(1, "False");
         return true;
@@ -177,12 +172,7 @@ bool ovColorDialog(Call& c) {
     choose.lpCustColors = custom;
     choose.Flags = dialogs::colour_dialog_flags(c.arg(1)) | CC_ENABLEHOOK;
     choose.lpfnHook = colour_hook;
-    BOOL chosen;
-    {
-        modal_scope modal;
-        choose.hwndOwner = modal.owner();
-        chosen = ChooseColorA(&choose);
-    }
+    const BOOL chosen = show_modal(choose, ChooseColorA);
     if (!chosen) {
         c.set(3, "False");
         return true;
