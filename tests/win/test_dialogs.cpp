@@ -62,6 +62,16 @@ POINT expected_origin(HWND dialog) {
                  m.top + ((m.bottom - m.top) - (r.bottom - r.top)) / 3};
 }
 
+// Whether the dialog stands where it should; where it stands when not.
+::testing::AssertionResult at_expected_origin(HWND dialog) {
+    RECT at{};
+    GetWindowRect(dialog, &at);
+    const POINT want = expected_origin(dialog);
+    if (at.left == want.x && at.top == want.y) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the dialog is at " << at.left << "," << at.top << ", not at " << want.x
+                                         << "," << want.y;
+}
+
 // Presses OK and expects the dialog to close. A box the dialog opens instead (a file it
 // cannot find, ...) fails the test with what it says, and both are cancelled, so that a
 // test never waits on a dialog nobody answers.
@@ -134,11 +144,7 @@ TEST_F(FontDialog, OpensOnTheTextsFontAndOkWritesTheFiveVariablesInOrder) {
         EXPECT_EQ(ovtest::item_text(d, kFontColour), "Red");
         EXPECT_FALSE(checked(d, kUnderline));
         EXPECT_FALSE(checked(d, kStrikeout));
-        RECT at{};
-        GetWindowRect(d, &at);
-        POINT want = expected_origin(d);
-        EXPECT_EQ(at.left, want.x);
-        EXPECT_EQ(at.top, want.y);
+        EXPECT_TRUE(at_expected_origin(d));
         confirm(d);
     });
     EXPECT_EQ(r, 1);
@@ -282,11 +288,7 @@ TEST_F(ColourDialog, OpensOnTheColourFullyOpenAndOkWritesColourThenAllSixteenSlo
         EXPECT_EQ(ovtest::item_text(d, kColourBlue), "30");
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, kColourRed))) << "the custom-colour part is open";
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kColourDefine)));
-        RECT at{};
-        GetWindowRect(d, &at);
-        POINT want = expected_origin(d);
-        EXPECT_EQ(at.left, want.x);
-        EXPECT_EQ(at.top, want.y);
+        EXPECT_TRUE(at_expected_origin(d));
         confirm(d);
     });
     EXPECT_EQ(r, 1);
