@@ -73,6 +73,9 @@ struct ActiveTag {};
 
 using ExitRecorder = Recorder<ExitTag, BOOL(UINT, DWORD)>;
 using AdjustRecorder = Recorder<AdjustTag, BOOL(HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD, PTOKEN_PRIVILEGES, PDWORD)>;
+using OpenTokenRecorder = Recorder<OpenTokenTag, BOOL(HANDLE, DWORD, PHANDLE)>;
+using LookupRecorder = Recorder<LookupTag, BOOL(LPCSTR, LPCSTR, PLUID)>;
+using CloseRecorder = Recorder<CloseTag, BOOL(HANDLE)>;
 
 // Every test of the power and session actions runs with ExitWindowsEx and powrprof's
 // functions replaced; the privilege step is real unless a test says otherwise (it only
@@ -112,6 +115,13 @@ protected:
             g_log.push_back("AdjustTokenPrivileges");
             return adjust_.original()(t, all, s, n, p, r);
         });
+    }
+
+    // Runs a power or session action with its result variable R: the suspending actions take
+    // no option before it.
+    std::int32_t run_into_r(const char* action) {
+        const bool suspend = std::strcmp(action, "ovSuspend") == 0 || std::strcmp(action, "ovHibernate") == 0;
+        return suspend ? m.run(action, {"R"}) : m.run(action, {"", "R"});
     }
 };
 
@@ -222,7 +232,7 @@ TEST_F(Power, ThePrivilegeStepEnablesTheShutdownPrivilegeOnce) {
         seen.push_back({t, all, *s, n, p != nullptr, r != nullptr});
         return adjust_.original()(t, all, s, n, p, r);
     });
-    Recorder<OpenTokenTag, BOOL(HANDLE, DWORD, PHANDLE)> open(m.host().module(), "advapi32.dll", "OpenProcessToken");
+    OpenTokenRecorder open(m.host().module(), "advapi32.dll", "OpenProcessToken");
     ASSERT_TRUE(open.ok());
     std::vector<HANDLE> opened;
     open.answers([&](HANDLE process, DWORD access, PHANDLE token) -> BOOL {
@@ -230,7 +240,7 @@ TEST_F(Power, ThePrivilegeStepEnablesTheShutdownPrivilegeOnce) {
         if (ok) opened.push_back(*token);
         return ok;
     });
-    Recorder<CloseTag, BOOL(HANDLE)> close(m.host().module(), "kernel32.dll", "CloseHandle");
+    CloseRecorder close(m.host().module(), "kernel32.dll", "CloseHandle");
     ASSERT_TRUE(close.ok());
     close.answers([&](HANDLE h) { return close.original()(h); });
 
@@ -243,8 +253,7 @@ TEST_F(Power, ThePrivilegeStepEnablesTheShutdownPrivilegeOnce) {
         open.clear();
         close.clear();
         m.clear();
-        bool suspend = std::strcmp(action, "ovSuspend") == 0 || std::strcmp(action, "ovHibernate") == 0;
-        EXPECT_EQ(suspend ? m.run(action, {"R"}) : m.run(action, {"", "R"}), 1);
+        EXPECT_EQ(run_into_r(action), 1);
         EXPECT_EQ(m.var("R"), "True");
         ASSERT_EQ(open.count(), 1u);
         EXPECT_EQ(std::get<0>(open.call(0)), GetCurrentProcess());
@@ -273,29 +282,40 @@ TEST_F(Power, ThePrivilegeStepEnablesTheShutdownPrivilegeOnce) {
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(Power, ThePrivilegeStepRunsInOrderAndClosesTheTokenBeforeTheSystemCall) {
-    Recorder<OpenTokenTag, BOOL(HANDLE, DWORD, PHANDLE)> open(m.host().module(), "advapi32.dll", "OpenProcessToken");
-    Recorder<LookupTag, BOOL(LPCSTR, LPCSTR, PLUID)> lookup(m.host().module(), "advapi32.dll", "LookupPrivilegeValueA");
-    Recorder<CloseTag, BOOL(HANDLE)> close(m.host().module(), "kernel32.dll", "CloseHandle");
-    ASSERT_TRUE(open.ok());
-    ASSERT_TRUE(lookup.ok());
-    ASSERT_TRUE(close.ok());
+// The privilege step's other calls recorded as well: opening the token, looking up the
+// privilege, closing the token. Each test answers them as it needs.
+class PrivilegeStep : public Power {
+protected:
+    OpenTokenRecorder open_{m.host().module(), "advapi32.dll", "OpenProcessToken"};
+    LookupRecorder lookup_{m.host().module(), "advapi32.dll", "LookupPrivilegeValueA"};
+    CloseRecorder close_{m.host().module(), "kernel32.dll", "CloseHandle"};
+
+    void SetUp() override {
+        Power::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(open_.ok());
+        ASSERT_TRUE(lookup_.ok());
+        ASSERT_TRUE(close_.ok());
+    }
+};
+
+TEST_F(PrivilegeStep, ThePrivilegeStepRunsInOrderAndClosesTheTokenBeforeTheSystemCall) {
     HANDLE token = nullptr;
-    open.answers([&](HANDLE process, DWORD access, PHANDLE out) -> BOOL {
+    open_.answers([&](HANDLE process, DWORD access, PHANDLE out) -> BOOL {
         g_log.push_back("OpenProcessToken");
-        BOOL ok = open.original()(process, access, out);
+        BOOL ok = open_.original()(process, access, out);
         token = *out;
         return ok;
     });
     std::vector<std::pair<bool, std::string>> looked_up;  // system name given, privilege name
-    lookup.answers([&](LPCSTR system, LPCSTR name, PLUID luid) -> BOOL {
+    lookup_.answers([&](LPCSTR system, LPCSTR name, PLUID luid) -> BOOL {
         g_log.push_back("LookupPrivilegeValueA");
         looked_up.emplace_back(system != nullptr, name ? name : "(null)");
-        return lookup.original()(system, name, luid);
+        return lookup_.original()(system, name, luid);
     });
-    close.answers([&](HANDLE h) -> BOOL {
+    close_.answers([&](HANDLE h) -> BOOL {
         if (h == token) g_log.push_back("CloseHandle(token)");
-        return close.original()(h);
+        return close_.original()(h);
     });
     struct Row {
         const char* action;
@@ -322,8 +342,7 @@ TEST_F(Power, ThePrivilegeStepRunsInOrderAndClosesTheTokenBeforeTheSystemCall) {
         looked_up.clear();
         token = nullptr;
         m.clear();
-        const bool suspend = std::strcmp(row.action, "ovSuspend") == 0 || std::strcmp(row.action, "ovHibernate") == 0;
-        EXPECT_EQ(suspend ? m.run(row.action, {"R"}) : m.run(row.action, {"", "R"}), 1);
+        EXPECT_EQ(run_into_r(row.action), 1);
         EXPECT_EQ(g_log, row.calls);
         if (std::strcmp(row.action, "ovLogOff") != 0) {
             // The privilege looked up on this machine, by its name.
@@ -337,14 +356,8 @@ struct PrivilegeFailure {
     DWORD error;
 };
 
-TEST_F(Power, AFailedPrivilegeStepStopsEveryActionButLogOff) {
-    Recorder<OpenTokenTag, BOOL(HANDLE, DWORD, PHANDLE)> open(m.host().module(), "advapi32.dll", "OpenProcessToken");
-    Recorder<LookupTag, BOOL(LPCSTR, LPCSTR, PLUID)> lookup(m.host().module(), "advapi32.dll", "LookupPrivilegeValueA");
-    Recorder<CloseTag, BOOL(HANDLE)> close(m.host().module(), "kernel32.dll", "CloseHandle");
-    ASSERT_TRUE(open.ok());
-    ASSERT_TRUE(lookup.ok());
-    ASSERT_TRUE(close.ok());
-    close.answers([&](HANDLE h) { return close.original()(h); });
+TEST_F(PrivilegeStep, AFailedPrivilegeStepStopsEveryActionButLogOff) {
+    close_.answers([&](HANDLE h) { return close_.original()(h); });
 
     const PrivilegeFailure failures[] = {
         {"OpenProcessToken", ERROR_ACCESS_DENIED},
@@ -356,21 +369,21 @@ TEST_F(Power, AFailedPrivilegeStepStopsEveryActionButLogOff) {
     for (const auto& f : failures) {
         const std::string step = f.step;
         std::vector<HANDLE> opened;
-        open.answers([&](HANDLE process, DWORD access, PHANDLE token) -> BOOL {
+        open_.answers([&](HANDLE process, DWORD access, PHANDLE token) -> BOOL {
             if (step == "OpenProcessToken") {
                 SetLastError(f.error);
                 return FALSE;
             }
-            BOOL ok = open.original()(process, access, token);
+            BOOL ok = open_.original()(process, access, token);
             if (ok) opened.push_back(*token);
             return ok;
         });
-        lookup.answers([&](LPCSTR system, LPCSTR name, PLUID luid) -> BOOL {
+        lookup_.answers([&](LPCSTR system, LPCSTR name, PLUID luid) -> BOOL {
             if (step == "LookupPrivilegeValueA") {
                 SetLastError(f.error);
                 return FALSE;
             }
-            return lookup.original()(system, name, luid);
+            return lookup_.original()(system, name, luid);
         });
         adjust_.answers([&](HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD, PTOKEN_PRIVILEGES, PDWORD) -> BOOL {
             g_log.push_back("AdjustTokenPrivileges");
@@ -381,12 +394,11 @@ TEST_F(Power, AFailedPrivilegeStepStopsEveryActionButLogOff) {
             SCOPED_TRACE(step + " in " + action);
             g_log.clear();
             opened.clear();
-            close.clear();
+            close_.clear();
             exit_.clear();
             g_power.suspend_args.clear();
             m.clear();
-            bool suspend = std::strcmp(action, "ovSuspend") == 0 || std::strcmp(action, "ovHibernate") == 0;
-            EXPECT_EQ(suspend ? m.run(action, {"R"}) : m.run(action, {"", "R"}), 0);
+            EXPECT_EQ(run_into_r(action), 0);
             EXPECT_EQ(m.writes(), (Writes{{"LastError", ovtest::system_text(f.error)}, {"R", "False"}}));
             EXPECT_EQ(exit_.count(), 0u);
             EXPECT_TRUE(g_power.suspend_args.empty());
@@ -395,7 +407,7 @@ TEST_F(Power, AFailedPrivilegeStepStopsEveryActionButLogOff) {
             // A token that was opened is closed on every path.
             for (HANDLE token : opened) {
                 bool closed = false;
-                for (const auto& call : close.calls()) closed = closed || std::get<0>(call) == token;
+                for (const auto& call : close_.calls()) closed = closed || std::get<0>(call) == token;
                 EXPECT_TRUE(closed);
             }
         }
@@ -411,7 +423,7 @@ TEST_F(Power, AFailedPrivilegeStepStopsEveryActionButLogOff) {
 TEST_F(Power, AStaleErrorCodeBeforeTheAdjustmentIsNoFailure) {
     // An adjustment that succeeds without touching the thread's code (as some systems' do)
     // after a step that left an unrelated code behind.
-    Recorder<LookupTag, BOOL(LPCSTR, LPCSTR, PLUID)> lookup(m.host().module(), "advapi32.dll", "LookupPrivilegeValueA");
+    LookupRecorder lookup(m.host().module(), "advapi32.dll", "LookupPrivilegeValueA");
     ASSERT_TRUE(lookup.ok());
     lookup.answers([&](LPCSTR system, LPCSTR name, PLUID luid) -> BOOL {
         BOOL ok = lookup.original()(system, name, luid);
@@ -429,7 +441,7 @@ TEST_F(Power, AStaleErrorCodeBeforeTheAdjustmentIsNoFailure) {
 
 TEST_F(Power, OutsideTheNtFamilyThereIsNoPrivilegeStep) {
     Recorder<VersionTag, DWORD()> version(m.host().module(), "kernel32.dll", "GetVersion", 0xC0000A04u);  // 9x form
-    Recorder<OpenTokenTag, BOOL(HANDLE, DWORD, PHANDLE)> open(m.host().module(), "advapi32.dll", "OpenProcessToken");
+    OpenTokenRecorder open(m.host().module(), "advapi32.dll", "OpenProcessToken");
     ASSERT_TRUE(version.ok());
     ASSERT_TRUE(open.ok());
     EXPECT_EQ(m.run("ovShutdown", {"", "R"}), 1);
