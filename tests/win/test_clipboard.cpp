@@ -194,7 +194,7 @@ TEST(FilesToClipboard, TheBlockIsAllocatedAsTheShellExpects) {
     Loaded m;
     ovtest::Recorder<AllocTag, HGLOBAL(UINT, SIZE_T)> alloc(m.host().module(), "kernel32.dll", "GlobalAlloc");
     ASSERT_TRUE(alloc.ok());
-    alloc.answers([&](UINT flags, SIZE_T size) { return alloc.original()(flags, size); });
+    alloc.passes_through();
     EXPECT_EQ(m.run("ovFilesToClipboard", {a, "R"}), 1);
     ASSERT_EQ(alloc.count(), 1u);
     EXPECT_EQ(std::get<0>(alloc.call(0)), 0x2042u);

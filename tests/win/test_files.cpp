@@ -244,9 +244,9 @@ TEST(WipeFile, AFailedWriteFlushOrDeleteIsReportedNotTrue) {
     ovtest::Recorder<DeleteTag, BOOL(LPCSTR)> remove(m.host().module(), "kernel32.dll", "DeleteFileA");
     ASSERT_TRUE(write.ok() && flush.ok() && remove.ok());
     auto real = [&] {
-        write.answers([&](HANDLE f, LPCVOID d, DWORD n, LPDWORD done, LPOVERLAPPED o) { return write.original()(f, d, n, done, o); });
-        flush.answers([&](HANDLE f) { return flush.original()(f); });
-        remove.answers([&](LPCSTR p) { return remove.original()(p); });
+        write.passes_through();
+        flush.passes_through();
+        remove.passes_through();
     };
     struct Row {
         const char* note;

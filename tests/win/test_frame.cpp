@@ -32,7 +32,7 @@ TEST(Identity, InitFreesTheBlocksTheHostPassesIn) {
     Loaded m(false);
     ovtest::Recorder<FreeTag, HGLOBAL(HGLOBAL)> free_(m.host().module(), "kernel32.dll", "GlobalFree");
     ASSERT_TRUE(free_.ok());
-    free_.answers([&](HGLOBAL block) { return free_.original()(block); });
+    free_.passes_through();
     char* old[3];
     for (char*& b : old) {
         b = static_cast<char*>(GlobalAlloc(GMEM_FIXED, 64));

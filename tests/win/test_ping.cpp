@@ -128,7 +128,7 @@ TEST(IsHostAlive, ADottedAddressIsNotLookedUp) {
         Loaded m;
         ovtest::Recorder<ResolveTag, hostent*(const char*)> resolve(m.host().module(), "ws2_32.dll", "gethostbyname");
         ASSERT_TRUE(resolve.ok());
-        resolve.answers([&](const char* name) { return resolve.original()(name); });
+        resolve.passes_through();
         EXPECT_EQ(m.run("ovIsHostAlive", {r.host, "1000", "R"}), 1);
         EXPECT_EQ(resolve.count(), r.lookups);
     }
@@ -192,10 +192,10 @@ TEST(IsHostAlive, NoReplyGivesTheSystemErrorWithItsCode) {
         };
         ovtest::Recorder<CleanupTag, int()> cleanup(m.host().module(), "ws2_32.dll", "WSACleanup");
         ASSERT_TRUE(cleanup.ok());
-        cleanup.answers([&] { return cleanup.original()(); });
+        cleanup.passes_through();
         ovtest::Recorder<CloseTag, BOOL(HANDLE)> close(m.host().module(), "iphlpapi.dll", "IcmpCloseHandle");
         ASSERT_TRUE(close.ok());
-        close.answers([&](HANDLE h) { return close.original()(h); });
+        close.passes_through();
         EXPECT_EQ(m.run("ovIsHostAlive", {"127.0.0.1", "100", "R"}), 0);
         EXPECT_EQ(m.writes(), (Writes{{"LastError", r.message}, {"R", "False"}}));
         EXPECT_EQ(cleanup.count(), 1u);
@@ -236,7 +236,7 @@ TEST(IsHostAlive, NoIcmpHandleGivesMinusOne) {
     ASSERT_TRUE(create.ok());
     EchoWatch watch(m.host().module(), false);
     ovtest::Recorder<CleanupTag, int()> cleanup(m.host().module(), "ws2_32.dll", "WSACleanup");
-    cleanup.answers([&] { return cleanup.original()(); });
+    cleanup.passes_through();
     EXPECT_EQ(m.run("ovIsHostAlive", {"127.0.0.1", "100", "R"}), 1);
     EXPECT_EQ(m.writes(), (Writes{{"R", "-1"}}));
     EXPECT_EQ(create.count(), 1u);
@@ -271,7 +271,7 @@ TEST(IsHostAlive, TheSocketsAreCleanedUpOnceOnEveryPath) {
         Loaded m;
         ovtest::Recorder<CleanupTag, int()> cleanup(m.host().module(), "ws2_32.dll", "WSACleanup");
         ASSERT_TRUE(cleanup.ok());
-        cleanup.answers([&] { return cleanup.original()(); });
+        cleanup.passes_through();
         EXPECT_EQ(m.run("ovIsHostAlive", {r.host, "1000", "R"}), r.result);
         EXPECT_EQ(cleanup.count(), 1u);
     }

@@ -543,7 +543,7 @@ std::vector<std::uintptr_t> handed_back_blocks() {
 TEST_F(Plugins, TheTextsTheModuleHandsBackAreNeitherFreedNorChanged) {
     ovtest::Recorder<GlobalFreeTag, HGLOBAL(HGLOBAL)> frees(m_.host().module(), "kernel32.dll", "GlobalFree");
     ASSERT_TRUE(frees.ok());
-    frees.answers([&](HGLOBAL block) { return frees.original()(block); });
+    frees.passes_through();
     EXPECT_EQ(m_.run("ovNbpName", {fixture("fx_host"), "R"}), 1);
     EXPECT_EQ(m_.var("R"), "fx_host");
     // The fixture freed the three empty blocks it was given (it found them to be global
@@ -565,7 +565,7 @@ TEST_F(Plugins, TheTextsTheModuleHandsBackAreNeitherFreedNorChanged) {
 TEST_F(Plugins, AnOutParameterLeftUntouchedHasItsEmptyBlockReleased) {
     ovtest::Recorder<GlobalFreeTag, HGLOBAL(HGLOBAL)> frees(m_.host().module(), "kernel32.dll", "GlobalFree");
     ASSERT_TRUE(frees.ok());
-    frees.answers([&](HGLOBAL block) { return frees.original()(block); });
+    frees.passes_through();
     EXPECT_EQ(m_.run("ovNbpAuthor", {fixture("fx_nohint"), "R"}), 1);
     EXPECT_EQ(m_.var("R"), "Fixture Author");
     const std::vector<std::uintptr_t> blocks = handed_back_blocks();

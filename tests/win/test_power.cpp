@@ -242,7 +242,7 @@ TEST_F(Power, ThePrivilegeStepEnablesTheShutdownPrivilegeOnce) {
     });
     CloseRecorder close(m.host().module(), "kernel32.dll", "CloseHandle");
     ASSERT_TRUE(close.ok());
-    close.answers([&](HANDLE h) { return close.original()(h); });
+    close.passes_through();
 
     LUID shutdown{};
     ASSERT_TRUE(LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &shutdown));
@@ -357,7 +357,7 @@ struct PrivilegeFailure {
 };
 
 TEST_F(PrivilegeStep, AFailedPrivilegeStepStopsEveryActionButLogOff) {
-    close_.answers([&](HANDLE h) { return close_.original()(h); });
+    close_.passes_through();
 
     const PrivilegeFailure failures[] = {
         {"OpenProcessToken", ERROR_ACCESS_DENIED},

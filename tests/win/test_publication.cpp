@@ -90,7 +90,7 @@ int role_child(const std::string& parent_exe) {
             snapped.push_back(h);
             return h;
         });
-        closes.answers([&](HANDLE h) { return closes.original()(h); });
+        closes.passes_through();
         parent_path_of_this_process(m, &w);
         role_expect(w == (Writes{{"C", "True"}, {"P", parent_exe}, {"S", "True"}}), "the same answer recorded");
         role_expect(opens.count() == 1 && std::get<0>(opens.call(0)) == 0x410u && !std::get<1>(opens.call(0)),
@@ -366,7 +366,7 @@ TEST_F(PublicationWindows, EachActionShowsWhatItFindsInItsOrder) {
     ovtest::Recorder<FindTag, HWND(LPCSTR, LPCSTR)> finds(m_.host().module(), "user32.dll", "FindWindowA");
     ASSERT_TRUE(shows.ok());
     ASSERT_TRUE(finds.ok());
-    shows.answers([&](HWND w, int command) { return shows.original()(w, command); });
+    shows.passes_through();
     std::vector<std::pair<std::string, std::string>> looked_for;
     finds.answers([&](LPCSTR cls, LPCSTR title) {
         looked_for.emplace_back(cls ? cls : "(null)", title ? title : "(null)");

@@ -67,6 +67,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         answer_ = std::move(answer);
     }
+    // Each call goes on to the real function (and leaves its last error); the arguments are
+    // still recorded.
+    void passes_through() {
+        answers([this](A... args) -> R { return original()(args...); });
+    }
 
     std::size_t count() const {
         std::lock_guard<std::mutex> lock(mutex_);
