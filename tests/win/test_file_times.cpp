@@ -350,10 +350,8 @@ TEST(GetFileIcon, SavesTheProgramsIconAsAFileWindowsLoadsBack) {
 namespace {
 // A copy of this test program with one icon group added to its resources.
 std::string program_with_icon(const std::string& dir, const IconImage& image) {
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
     const std::string exe = dir + "\\with_icon.exe";
-    EXPECT_TRUE(CopyFileA(self, exe.c_str(), FALSE));
+    EXPECT_TRUE(CopyFileA(ovtest::own_exe().c_str(), exe.c_str(), FALSE));
     std::string dib = dib_of(image);
     std::string group;
     put16(group, 0);

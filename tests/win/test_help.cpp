@@ -18,12 +18,7 @@ namespace {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
-std::string chm_path() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p = path;
-    return p.substr(0, p.rfind('\\')) + "\\help\\help.chm";
-}
+std::string chm_path() { return ovtest::own_dir() + "\\help\\help.chm"; }
 
 // HH_FTS_QUERY as HTML Help reads it.
 struct FullTextQuery {

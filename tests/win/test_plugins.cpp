@@ -20,14 +20,9 @@ namespace {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
-std::string exe_dir() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p = path;
-    return p.substr(0, p.rfind('\\'));
-}
+using ovtest::own_dir;
 
-std::string fixture(const std::string& name) { return exe_dir() + "\\plugins\\" + name + ".nbr"; }
+std::string fixture(const std::string& name) { return own_dir() + "\\plugins\\" + name + ".nbr"; }
 
 // A private copy of a fixture under a new name (a module that faulted stays loaded, so each
 // faulting case gets a file of its own).

@@ -18,11 +18,7 @@ namespace {
 
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
-std::string own_exe() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
+using ovtest::own_exe;
 
 // ---- the roles a copy of this program plays for the parent tests ----------------------------
 

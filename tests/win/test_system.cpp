@@ -32,11 +32,7 @@ struct ExtractTag {};
 struct AboutTag {};
 struct DestroyIconTag {};
 
-std::string own_exe() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
+using ovtest::own_exe;
 
 std::vector<std::string> static_texts(HWND dialog) {
     std::vector<std::string> out;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ovtest.h"
+
 namespace ovtest {
 
 namespace {
@@ -16,9 +18,7 @@ HelperProcess::HelperProcess(const char* marker, const std::string& arguments) {
     const std::string ready_name = event_name("ready"), release_name = event_name("release");
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ready_name.c_str());
     release_ = CreateEventA(nullptr, TRUE, FALSE, release_name.c_str());
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\"" + marker + ready_name + " " + release_name + " " + arguments;
+    std::string command = "\"" + own_exe() + "\"" + marker + ready_name + " " + release_name + " " + arguments;
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};

@@ -12,6 +12,17 @@ std::string module_path() {
     return p ? p : "ovKitR.nbr";
 }
 
+std::string own_exe() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+std::string own_dir() {
+    const std::string p = own_exe();
+    return p.substr(0, p.rfind('\\'));
+}
+
 namespace {
 void remove_tree(const std::string& dir) {
     WIN32_FIND_DATAA fd;

@@ -22,6 +22,9 @@ inline constexpr const char* kHint =
 
 // Path of ovKitR.nbr under test (OVKITR_NBR, set by CTest).
 std::string module_path();
+// Path of the running test program, and the folder it is in.
+std::string own_exe();
+std::string own_dir();
 // A fresh, empty scratch folder for the running test program, as a Windows path.
 std::string scratch_dir();
 // Writes bytes to a file (created or truncated) and reads them back.
