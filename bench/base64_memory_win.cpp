@@ -71,10 +71,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load %s\n", argv[1]);
         return 2;
     }
-    auto init = reinterpret_cast<InitFn>(GetProcAddress(m, "nbInitPlugIn"));
-    auto reg = reinterpret_cast<RegisterFn>(GetProcAddress(m, "nbRegisterPlugIn"));
-    auto reg_script = reinterpret_cast<RegisterOneFn>(GetProcAddress(m, "nbRegisterScriptProcessor"));
-    auto exec = reinterpret_cast<ExecFn>(GetProcAddress(m, "nbExecAction"));
+    auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbInitPlugIn")));
+    auto reg = reinterpret_cast<RegisterFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbRegisterPlugIn")));
+    auto reg_script = reinterpret_cast<RegisterOneFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbRegisterScriptProcessor")));
+    auto exec = reinterpret_cast<ExecFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbExecAction")));
     char *t = nullptr, *p = nullptr, *h = nullptr;
     init(nullptr, &t, &p, &h);
     reg(reinterpret_cast<void*>(&cb_add_action), nullptr, reinterpret_cast<void*>(&cb_get_var),

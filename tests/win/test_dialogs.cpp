@@ -36,6 +36,14 @@ constexpr int kColourCustomBoxes = 0x2d1, kColourDefine = 0x2cf, kColourAdd = 0x
 constexpr int kFolderTitle = 0x3742, kFolderTree = 0x3741;
 constexpr int kFileName = cmb13, kFileTypes = cmb1, kLookIn = cmb2;
 
+// A numbered variable's name (base followed by the index). Built by appending: g++ 12 warns
+// falsely (-Wrestrict) about a short literal added to a temporary string.
+std::string indexed(const char* base, std::size_t i) {
+    std::string name = base;
+    name += std::to_string(i);
+    return name;
+}
+
 std::string lower(std::string s) {
     CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
     return s;
@@ -178,7 +186,7 @@ TEST_F(FontDialog, WhatTheTextOpensOnAndCancel) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         m_.host().set("F", "before");
-        for (int i = 0; i < 5; ++i) m_.host().set("F" + std::to_string(i), "untouched");
+        for (int i = 0; i < 5; ++i) m_.host().set(indexed("F", i), "untouched");
         std::int32_t r = run("ovFontDialog", {row.text, "F"}, [&](HWND d) {
             std::string face = ovtest::item_text(d, kFontFace);
             if (row.face) EXPECT_EQ(face, row.face);
@@ -192,7 +200,7 @@ TEST_F(FontDialog, WhatTheTextOpensOnAndCancel) {
         });
         EXPECT_EQ(r, 1);
         EXPECT_EQ(writes(), (Writes{{"F", "False"}}));
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(m_.var("F" + std::to_string(i)), "untouched");
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(m_.var(indexed("F", i)), "untouched");
     }
 }
 
@@ -661,7 +669,7 @@ TEST_F(FileDialogs, MultipleSelectionWritesOneVariablePerFile) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.action) + " " + row.words + " " + row.typed);
         m_.host().set("O", "kept");
-        for (int i = 0; i < 4; ++i) m_.host().set("O" + std::to_string(i), "old");
+        for (int i = 0; i < 4; ++i) m_.host().set(indexed("O", i), "old");
         std::int32_t r = run(row.action,
                              {"", "", "", "", dir, "", std::string("ofAllowMultiSelect ofFileMustExist ") + row.words, "O"},
                              [&](HWND d) {
@@ -673,10 +681,10 @@ TEST_F(FileDialogs, MultipleSelectionWritesOneVariablePerFile) {
         std::set<std::string> got, expected;
         for (const auto& [name, value] : writes()) got.insert(name + "=" + value);
         for (std::size_t i = 0; i < row.files.size(); ++i)
-            expected.insert("O" + std::to_string(i) + "=" + ovtest::full_path(dir + "\\" + row.files[i]));
+            expected.insert(indexed("O", i) + "=" + ovtest::full_path(dir + "\\" + row.files[i]));
         EXPECT_EQ(got, expected) << "one full path per variable, whatever order the dialog returns them in";
         EXPECT_EQ(m_.var("O"), "kept");
-        for (std::size_t i = row.files.size(); i < 4; ++i) EXPECT_EQ(m_.var("O" + std::to_string(i)), "old");
+        for (std::size_t i = row.files.size(); i < 4; ++i) EXPECT_EQ(m_.var(indexed("O", i)), "old");
     }
 }
 
@@ -707,7 +715,7 @@ TEST_F(FileDialogs, AMultipleSelectionOfManyLongNamesComesBackWhole) {
     ASSERT_EQ(w.size(), static_cast<std::size_t>(kFiles));
     std::set<std::string> got;
     for (std::size_t i = 0; i < w.size(); ++i) {
-        EXPECT_EQ(w[i].first, "O" + std::to_string(i));
+        EXPECT_EQ(w[i].first, indexed("O", i));
         got.insert(w[i].second);
     }
     EXPECT_EQ(got, expected);
