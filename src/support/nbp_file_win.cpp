@@ -81,9 +81,7 @@ Procedure find_procedure(HMODULE module, const char* host_name, const char* std_
 }
 
 bool is_effect_module(HMODULE module) {
-    for (const char* name : {"_nbRegisterEffect", "nbRegisterEffect", "_nbRegisterEffect@16"})
-        if (GetProcAddress(module, name)) return true;
-    return false;
+    return find_procedure(module, "nbRegisterEffect", "_nbRegisterEffect", "_nbRegisterEffect@16").address != nullptr;
 }
 
 std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
