@@ -219,11 +219,12 @@ void TNbpFile::load() {
     // From here a fault leaves the library loaded: code that faulted may have left threads,
     // hooks or windows behind, and unmapping it would turn them into a crash of the host.
 
-    char* title = empty_block();
+    char* title = nullptr;
     char* publisher = nullptr;
     char* hint = nullptr;
-    char* mine[3] = {title, nullptr, nullptr};
+    char* mine[3] = {nullptr, nullptr, nullptr};
     try {
+        title = mine[0] = empty_block();
         publisher = mine[1] = empty_block();
         hint = mine[2] = empty_block();
     } catch (...) {
