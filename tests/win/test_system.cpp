@@ -34,21 +34,6 @@ struct DestroyIconTag {};
 
 using ovtest::own_exe;
 
-std::vector<std::string> static_texts(HWND dialog) {
-    std::vector<std::string> out;
-    for (HWND s : ovtest::children_of_class(dialog, "Static")) {
-        std::string t = ovtest::window_text(s);
-        if (!t.empty()) out.push_back(t);
-    }
-    return out;
-}
-
-bool contains(const std::vector<std::string>& texts, const std::string& text) {
-    for (const auto& t : texts)
-        if (t.find(text) != std::string::npos) return true;
-    return false;
-}
-
 const BYTE kIconAnd = 0xFF, kIconXor = 0x00;
 
 TEST(ShellAbout, ShowsTheTextsModallyAndClosesAsTheUserDoes) {
@@ -99,10 +84,10 @@ TEST(ShellAbout, ShowsTheTextsModallyAndClosesAsTheUserDoes) {
     });
 
     bool host_disabled = false;
-    std::vector<std::string> texts;
+    std::string texts;
     ovtest::DialogDriver driver([&](HWND box) {
         host_disabled = !IsWindowEnabled(workform);
-        texts = static_texts(box);
+        texts = ovtest::static_texts(box);
         ovtest::post_ok(box);
     });
     g_log.clear();
@@ -114,8 +99,8 @@ TEST(ShellAbout, ShowsTheTextsModallyAndClosesAsTheUserDoes) {
     // What the user saw. Wine does not split the title at "#": it shows the whole text in the
     // caption and on the first line.
     EXPECT_NE(driver.title().find("My Title"), std::string::npos) << driver.title();
-    EXPECT_TRUE(contains(texts, "First line"));
-    EXPECT_TRUE(contains(texts, "Further text"));
+    EXPECT_NE(texts.find("First line"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("Further text"), std::string::npos) << texts;
     EXPECT_TRUE(host_disabled);
 
     // What the module passed: the title and line joined by "#", the host's icon, destroyed

@@ -12,6 +12,7 @@
 #include "dialog_options.h"
 #include "file_names.h"
 #include "string_ids.h"
+#include "support/automation_win.h"
 #include "support/modal_scope.h"
 #include "support/unique_handle.h"
 #include "text.h"
@@ -37,23 +38,15 @@ static_assert(dialogs::kOfnOverwritePrompt == OFN_OVERWRITEPROMPT && dialogs::kO
 
 namespace {
 
-std::wstring widen(const char* text) {
-    int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (n <= 0) return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
-    return wide;
-}
-
 // The folder's item identifier list through the desktop folder; nothing when it cannot be had.
 unique_cotaskmem folder_item(const char* path) {
     unique_cotaskmem item;
     com_ptr<IShellFolder> desktop;
     if (FAILED(SHGetDesktopFolder(desktop.put())) || !desktop) return item;
-    std::wstring wide = widen(path);
-    if (wide.empty()) return item;
+    unique_bstr wide = to_bstr(path);
+    if (SysStringLen(wide.get()) == 0) return item;
     PIDLIST_RELATIVE parsed = nullptr;
-    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), nullptr, &parsed, nullptr)))
+    if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, wide.get(), nullptr, &parsed, nullptr)))
         item.reset(parsed);
     return item;
 }

@@ -11,6 +11,7 @@
 #include "actions/system/shell_texts.h"
 #include "call.h"
 #include "string_ids.h"
+#include "support/automation_win.h"
 #include "support/unique_handle.h"
 #include "sys.h"
 #include "text.h"
@@ -29,15 +30,6 @@ std::string link_failure(HRESULT hr) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(hr));
     return message(MsgShellLinkFailed, hex);
-}
-
-std::wstring to_wide(std::string_view text) {
-    if (text.empty()) return std::wstring();
-    const int size = static_cast<int>(text.size());
-    int n = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.data(), size, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.data(), size, out.data(), n);
-    return out;
 }
 
 std::string layout_key_name(unsigned virtual_key) {
@@ -73,7 +65,7 @@ HRESULT read_shortcut(const char* path, TShortcutInfo& info) {
     if (FAILED(hr)) return hr;
     // A file that is not a shell link fails to load; reading on would report the fields of
     // an empty link as if they were the file's.
-    hr = file->Load(to_wide(path).c_str(), STGM_READ);
+    hr = file->Load(to_bstr(path).get(), STGM_READ);
     if (FAILED(hr)) return hr;
     link->GetHotkey(&info.hot_key);
     link->GetShowCmd(&info.show_command);
@@ -116,7 +108,7 @@ bool ovAddShortcut(Call& c) {
     const std::string name = shortcut_file_name(folder, c.arg(3));
     // An earlier shortcut of that name is replaced; a save that fails leaves it in place,
     // so the file existing afterwards proves nothing on its own.
-    hr = file->Save(to_wide(name).c_str(), FALSE);
+    hr = file->Save(to_bstr(name).get(), FALSE);
     if (FAILED(hr)) return c.fail(link_failure(hr));
     if (!file_exists(name.c_str())) return c.fail_last_error();
     c.set(5, "True");
