@@ -6,15 +6,6 @@
 
 namespace ov::drop {
 
-namespace {
-
-std::uint32_t read32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> build(const std::vector<std::string_view>& paths) {
     std::size_t size = kHeaderLength + 2;
     for (std::string_view p : paths) size += p.size() + 1;
@@ -30,8 +21,8 @@ std::vector<std::uint8_t> build(const std::vector<std::string_view>& paths) {
 
 std::optional<std::size_t> path_count(const std::uint8_t* block, std::size_t size) {
     if (!block || size < kHeaderLength) return std::nullopt;
-    const std::uint32_t offset = read32(block);
-    const bool wide = read32(block + 16) != 0;
+    const std::uint32_t offset = le::get32(block);
+    const bool wide = le::get32(block + 16) != 0;
     const std::size_t unit = wide ? 2 : 1;
     std::size_t at = offset;
     // Each path up to its NUL; a NUL where a path would start ends the list.

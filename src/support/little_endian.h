@@ -1,4 +1,4 @@
-// Little-endian fields of the Windows file formats the module writes (bitmaps, icons).
+// Little-endian fields of the Windows file formats and blocks the module writes and reads.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,11 @@ inline void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t 
 
 inline void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+inline std::uint32_t get32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
 }
 
 inline void append16(std::vector<std::uint8_t>& out, std::uint16_t v) {

@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/little_endian.h"
+
 namespace ov::storage {
-
-namespace {
-
-std::uint32_t read32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-}  // namespace
 
 std::optional<std::uint32_t> descriptor_size(const std::uint8_t* answer, std::size_t size, std::size_t returned) {
     if (!answer || std::min(size, returned) < kHeaderLength) return std::nullopt;
-    const std::uint32_t length = read32(answer + 4);
+    const std::uint32_t length = le::get32(answer + 4);
     if (length < kDescriptorFixedLength) return std::nullopt;
     return length;
 }
@@ -26,7 +19,7 @@ std::string field_text(const std::uint8_t* block, std::size_t size, std::size_t 
     const std::size_t filled = std::min(size, returned);
     const auto at = static_cast<std::size_t>(field);
     if (filled < at + 4) return std::string();
-    const std::uint32_t offset = read32(block + at);
+    const std::uint32_t offset = le::get32(block + at);
     if (offset == 0 || offset >= filled) return std::string();
     const auto* text = block + offset;
     const auto* nul = static_cast<const std::uint8_t*>(std::memchr(text, 0, filled - offset));
