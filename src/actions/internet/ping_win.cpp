@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,12 +100,8 @@ bool ovIsHostAlive(Call& c) {
     std::int64_t result = 0;
     try {
         result = ping(c.c_str(0), static_cast<DWORD>(*timeout));
-    } catch (const Failure& e) {
-        return c.fail(e.what());
-    } catch (const std::bad_alloc&) {
-        return c.fail(message(MsgOutOfMemory));
-    } catch (const std::exception&) {
-        return c.fail(message(MsgUnexpected));
+    } catch (...) {
+        return c.fail(unhandled_message(std::current_exception()));
     }
     c.set_int(2, result);
     return true;
