@@ -25,7 +25,10 @@ def chromium(*args):
     exe = next((p for p in ("/usr/bin/chromium", "/usr/bin/chromium-browser") if os.path.exists(p)), None)
     if not exe:
         sys.exit("check_reference_page: chromium is not installed (tools/setup.sh installs it)")
+    # The page is a local file and needs no network; the browser's own update and service
+    # requests are switched off here rather than left to a distribution's wrapper script.
     cmd = [exe, "--headless", "--disable-gpu", "--hide-scrollbars", "--no-first-run",
+           "--disable-background-networking", "--disable-component-update",
            f"--user-data-dir={os.path.join(os.path.dirname(os.path.abspath(sys.argv[2])), 'chromium-profile')}"]
     if os.geteuid() == 0:
         cmd.append("--no-sandbox")  # Chromium refuses to start its sandbox as root
