@@ -81,9 +81,7 @@ Procedure find_procedure(HMODULE module, const char* host_name, const char* std_
 }
 
 bool is_effect_module(HMODULE module) {
-    for (const char* name : {"_nbRegisterEffect", "nbRegisterEffect", "_nbRegisterEffect@16"})
-        if (GetProcAddress(module, name)) return true;
-    return false;
+    return find_procedure(module, "nbRegisterEffect", "_nbRegisterEffect", "_nbRegisterEffect@16").address != nullptr;
 }
 
 std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -221,11 +219,12 @@ void TNbpFile::load() {
     // From here a fault leaves the library loaded: code that faulted may have left threads,
     // hooks or windows behind, and unmapping it would turn them into a crash of the host.
 
-    char* title = empty_block();
+    char* title = nullptr;
     char* publisher = nullptr;
     char* hint = nullptr;
-    char* mine[3] = {title, nullptr, nullptr};
+    char* mine[3] = {nullptr, nullptr, nullptr};
     try {
+        title = mine[0] = empty_block();
         publisher = mine[1] = empty_block();
         hint = mine[2] = empty_block();
     } catch (...) {
@@ -236,18 +235,15 @@ void TNbpFile::load() {
     }
     const std::uint32_t init_args[4] = {0, word(&title), word(&publisher), word(&hint)};
     ForeignResult identity = call_foreign(reinterpret_cast<const void*>(init.address), init.convention, init_args, 4);
-    if (!identity.returned()) {
-        release_if_mine(title, mine[0]);
-        release_if_mine(publisher, mine[1]);
-        release_if_mine(hint, mine[2]);
-        throw Failure(foreign_fault_message(identity));
+    if (identity.returned()) {
+        name_ = foreign_text(title);
+        author_ = foreign_text(publisher);
+        hint_ = foreign_text(hint);
     }
-    name_ = foreign_text(title);
-    author_ = foreign_text(publisher);
-    hint_ = foreign_text(hint);
     release_if_mine(title, mine[0]);
     release_if_mine(publisher, mine[1]);
     release_if_mine(hint, mine[2]);
+    if (!identity.returned()) throw Failure(foreign_fault_message(identity));
 
     if (!is_effect_module(module)) {
         g_filling = &actions_;

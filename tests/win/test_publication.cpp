@@ -29,11 +29,11 @@ void role_expect(bool ok, const std::string& what) {
     ++g_role_failures;
 }
 
-std::string parent_path_of_this_process(ovtest::Loaded& m, Writes* writes) {
+// What ovPublicationParent writes in this process.
+Writes parent_answer(ovtest::Loaded& m) {
     m.clear();
     role_expect(m.run("ovPublicationParent", {"C", "P", "S"}) == 1, "answers 1");
-    *writes = m.writes();
-    return m.var("P");
+    return m.writes();
 }
 
 // GetProcAddress as the module sees it, without QueryFullProcessImageNameA: a Windows
@@ -50,8 +50,7 @@ FARPROC WINAPI get_proc_without_query(HMODULE module, LPCSTR name) {
 // Started by the parent test: its parent is the other copy of this program, alive.
 int role_child(const std::string& parent_exe) {
     ovtest::Loaded m;
-    Writes w;
-    parent_path_of_this_process(m, &w);
+    Writes w = parent_answer(m);
     role_expect(w == (Writes{{"C", "True"}, {"P", parent_exe}, {"S", "True"}}),
                 "parent confirmed, its path " + parent_exe + ", got " + (w.size() > 1 ? w[1].second : "?"));
     {
@@ -59,7 +58,7 @@ int role_child(const std::string& parent_exe) {
                                   reinterpret_cast<void*>(&get_proc_without_query));
         g_get_proc = &patch;
         role_expect(patch.ok(), "GetProcAddress patched");
-        parent_path_of_this_process(m, &w);
+        w = parent_answer(m);
         role_expect(w == (Writes{{"C", "True"}, {"P", parent_exe}, {"S", "True"}}),
                     "the same through PSAPI, got " + (w.size() > 1 ? w[1].second : "?"));
         g_get_proc = nullptr;
@@ -87,7 +86,7 @@ int role_child(const std::string& parent_exe) {
             return h;
         });
         closes.passes_through();
-        parent_path_of_this_process(m, &w);
+        w = parent_answer(m);
         role_expect(w == (Writes{{"C", "True"}, {"P", parent_exe}, {"S", "True"}}), "the same answer recorded");
         role_expect(opens.count() == 1 && std::get<0>(opens.call(0)) == 0x410u && !std::get<1>(opens.call(0)),
                     "one OpenProcess with 0x410, not inheritable");
@@ -119,7 +118,7 @@ int role_child(const std::string& parent_exe) {
                 }
                 return ok;
             });
-            parent_path_of_this_process(m, &w);
+            w = parent_answer(m);
             role_expect(w == (Writes{{"C", "False"}, {"P", parent_exe}, {"S", "True"}}),
                         std::string(later ? "a younger" : "a same-time") + " parent not confirmed, its path given");
         }
@@ -158,8 +157,7 @@ int role_orphan() {
     if (!gone || WaitForSingleObject(gone, 30000) != WAIT_OBJECT_0) return 2;
     CloseHandle(gone);
     ovtest::Loaded m;
-    Writes w;
-    parent_path_of_this_process(m, &w);
+    Writes w = parent_answer(m);
     // The launcher's process number is not given to a new process at once (Wine, like
     // Windows, holds freed numbers back). Wine still opens the ended process by its number
     // and reports its times: the module must see that it has ended.

@@ -41,14 +41,11 @@ static_assert(sizeof(FullTextQuery) == 32);
 // stays loaded for the life of the process (the look-up keeps it), so a help window that
 // outlives this module never outlives its own code.
 HtmlHelpFn html_help() {
-    static bool looked_up = false;
-    static HtmlHelpFn function = nullptr;
-    if (!looked_up) {
-        looked_up = true;
+    static const HtmlHelpFn function = [] {
         auto ansi = system_proc<HtmlHelpFn>("hhctrl.ocx", "HtmlHelpA");
         auto wide = system_proc<FARPROC>("hhctrl.ocx", "HtmlHelpW");
-        if (ansi && wide) function = ansi;
-    }
+        return ansi && wide ? ansi : nullptr;
+    }();
     return function;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "ansi_chars.h"
@@ -64,6 +65,16 @@ inline bool matches_at(const char* p, const MatchPlan& plan) {
     } else {
         return std::memcmp(p, plan.needle, plan.size) == 0;
     }
+}
+
+// The first of the starts a mask marks (bit k: the start at p + k) where the whole needle is.
+template <bool Folded, class Mask>
+inline const char* first_match(const char* p, Mask mask, const MatchPlan& plan) {
+    for (; mask; mask &= mask - 1) {
+        const char* at = p + std::countr_zero(mask);
+        if (matches_at<Folded>(at, plan)) return at;
+    }
+    return nullptr;
 }
 
 // Every start in [b, e - size] in turn: for the ends of the vector loops, and machines without.
@@ -277,30 +288,16 @@ OV_SSE2 const char* find_match_sse2(const char* b, const char* e, const MatchPla
                   a1 = _mm_set1_epi8(value(c1, 1)), a2 = _mm_set1_epi8(value(c1, 2));
     const __m128i f2 = _mm_set1_epi8(static_cast<char>(c2.fold)), b0 = _mm_set1_epi8(value(c2, 0)),
                   b1 = _mm_set1_epi8(value(c2, 1)), b2 = _mm_set1_epi8(value(c2, 2));
+    auto candidates = [&](std::size_t i) OV_SSE2 {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(in_class_sse2<K1>(load16(p1 + i), f1, a0, a1, a2),
+                                                                     in_class_sse2<K2>(load16(p2 + i), f2, b0, b1, b2))));
+    };
     std::size_t i = 0;
-    for (; i + 16 <= starts; i += 16) {
-        __m128i hit = _mm_and_si128(in_class_sse2<K1>(load16(p1 + i), f1, a0, a1, a2),
-                                    in_class_sse2<K2>(load16(p2 + i), f2, b0, b1, b2));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        while (mask) {
-            const char* p = b + i + __builtin_ctz(mask);
-            if (matches_at<Folded>(p, plan)) return p;
-            mask &= mask - 1;
-        }
-    }
+    for (; i + 16 <= starts; i += 16)
+        if (unsigned mask = candidates(i))
+            if (const char* p = first_match<Folded>(b + i, mask, plan)) return p;
     // The last starts as one more block that overlaps starts already found wanting.
-    if (i < starts && starts >= 16) {
-        i = starts - 16;
-        __m128i hit = _mm_and_si128(in_class_sse2<K1>(load16(p1 + i), f1, a0, a1, a2),
-                                    in_class_sse2<K2>(load16(p2 + i), f2, b0, b1, b2));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        while (mask) {
-            const char* p = b + i + __builtin_ctz(mask);
-            if (matches_at<Folded>(p, plan)) return p;
-            mask &= mask - 1;
-        }
-        return nullptr;
-    }
+    if (i < starts && starts >= 16) return first_match<Folded>(b + starts - 16, candidates(starts - 16), plan);
     return find_match_plain<Folded>(b + i, e, plan);
 }
 
@@ -317,32 +314,23 @@ OV_AVX2 const char* find_match_avx2(const char* b, const char* e, const MatchPla
                   a1 = _mm256_set1_epi8(value(c1, 1)), a2 = _mm256_set1_epi8(value(c1, 2));
     const __m256i f2 = _mm256_set1_epi8(static_cast<char>(c2.fold)), b0 = _mm256_set1_epi8(value(c2, 0)),
                   b1 = _mm256_set1_epi8(value(c2, 1)), b2 = _mm256_set1_epi8(value(c2, 2));
+    auto candidates = [&](std::size_t i) OV_AVX2 {
+        return _mm256_and_si256(in_class_avx2<K1>(load32(p1 + i), f1, a0, a1, a2),
+                                in_class_avx2<K2>(load32(p2 + i), f2, b0, b1, b2));
+    };
     std::size_t i = 0;
     for (; i + 64 <= starts; i += 64) {
-        __m256i lo = _mm256_and_si256(in_class_avx2<K1>(load32(p1 + i), f1, a0, a1, a2),
-                                      in_class_avx2<K2>(load32(p2 + i), f2, b0, b1, b2));
-        __m256i hi = _mm256_and_si256(in_class_avx2<K1>(load32(p1 + i + 32), f1, a0, a1, a2),
-                                      in_class_avx2<K2>(load32(p2 + i + 32), f2, b0, b1, b2));
+        __m256i lo = candidates(i), hi = candidates(i + 32);
         if (_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(lo, hi))) continue;
-        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
-                             static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
-        while (mask) {
-            const char* p = b + i + __builtin_ctzll(mask);
-            if (matches_at<Folded>(p, plan)) return p;
-            mask &= mask - 1;
-        }
+        const std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo)) |
+                                   static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+        if (const char* p = first_match<Folded>(b + i, mask, plan)) return p;
     }
     // Then blocks of 32, the last one overlapping starts already found wanting.
     while (i < starts && starts >= 32) {
         if (i + 32 > starts) i = starts - 32;
-        __m256i hit = _mm256_and_si256(in_class_avx2<K1>(load32(p1 + i), f1, a0, a1, a2),
-                                       in_class_avx2<K2>(load32(p2 + i), f2, b0, b1, b2));
-        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-        while (mask) {
-            const char* p = b + i + __builtin_ctz(mask);
-            if (matches_at<Folded>(p, plan)) return p;
-            mask &= mask - 1;
-        }
+        if (const char* p = first_match<Folded>(b + i, static_cast<unsigned>(_mm256_movemask_epi8(candidates(i))), plan))
+            return p;
         i += 32;
     }
     return i < starts ? find_match_plain<Folded>(b + i, e, plan) : nullptr;

@@ -183,23 +183,19 @@ const CatalogueEntry* Host::find_action(const std::string& name) const {
     return nullptr;
 }
 
-namespace {
 // The host's array holds the action's parameters and nothing more. After them stands a
 // pointer into an address range that is reserved and never accessible, so that a module
 // reading past its parameters faults at once instead of finding a null it could take for
 // an empty text.
-const char* beyond_the_parameters() {
+const char* Host::past_the_end() {
     static void* const page = VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
     return static_cast<const char*>(page);
 }
-}  // namespace
-
-const char* Host::past_the_end() { return beyond_the_parameters(); }
 
 std::int32_t Host::exec(std::int32_t number, const std::vector<std::string>& params) {
     std::vector<const char*> ptrs;
     for (const auto& p : params) ptrs.push_back(p.c_str());
-    ptrs.push_back(beyond_the_parameters());
+    ptrs.push_back(past_the_end());
     return nbExecAction(number, ptrs.data());
 }
 
