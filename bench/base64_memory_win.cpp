@@ -19,15 +19,13 @@
 #include <string>
 #include <vector>
 
-#define NBCALL __attribute__((regparm(3), stdcall))
+#include "bench_host_win.h"
 
 namespace {
 
 std::size_t g_result_length = 0;
 std::string g_result_head, g_last_error;
 
-NBCALL void cb_add_action(std::int32_t, const char*, const char*, std::int32_t, std::int32_t, const std::uint8_t*) {}
-NBCALL void cb_get_var(const char*, char** value) { *value = nullptr; }
 NBCALL void cb_set_var(const char* name, const char* value) {
     if (std::strcmp(name, "LastError") == 0) {
         g_last_error = value;
@@ -36,12 +34,6 @@ NBCALL void cb_set_var(const char* name, const char* value) {
     g_result_length = std::strlen(value);
     g_result_head.assign(value, g_result_length < 16 ? g_result_length : 16);
 }
-NBCALL void cb_play_script(const char*) {}
-
-using InitFn = void(NBCALL*)(void*, char**, char**, char**);
-using RegisterFn = void(NBCALL*)(void*, void*, void*, void*);
-using RegisterOneFn = void(NBCALL*)(void*);
-using ExecFn = std::int32_t(NBCALL*)(std::int32_t, const char* const*);
 
 PROCESS_MEMORY_COUNTERS counters() {
     PROCESS_MEMORY_COUNTERS c{};
@@ -66,20 +58,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool encode = std::strcmp(argv[2], "encode") == 0;
-    HMODULE m = LoadLibraryA(argv[1]);
-    if (!m) {
-        std::fprintf(stderr, "cannot load %s\n", argv[1]);
-        return 2;
-    }
-    auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbInitPlugIn")));
-    auto reg = reinterpret_cast<RegisterFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbRegisterPlugIn")));
-    auto reg_script = reinterpret_cast<RegisterOneFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbRegisterScriptProcessor")));
-    auto exec = reinterpret_cast<ExecFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbExecAction")));
-    char *t = nullptr, *p = nullptr, *h = nullptr;
-    init(nullptr, &t, &p, &h);
-    reg(reinterpret_cast<void*>(&cb_add_action), nullptr, reinterpret_cast<void*>(&cb_get_var),
-        reinterpret_cast<void*>(&cb_set_var));
-    reg_script(reinterpret_cast<void*>(&cb_play_script));
+    const bench::ExecFn exec = bench::load_plugin(argv[1], &cb_set_var);
+    if (!exec) return 2;
 
     // The host's own copy of the Base64 text exists before the call.
     std::string text;

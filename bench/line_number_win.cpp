@@ -13,23 +13,15 @@
 #include <string>
 #include <vector>
 
-#define NBCALL __attribute__((regparm(3), stdcall))
+#include "bench_host_win.h"
 
 namespace {
 
 std::string g_result, g_last_error;
 
-NBCALL void cb_add_action(std::int32_t, const char*, const char*, std::int32_t, std::int32_t, const std::uint8_t*) {}
-NBCALL void cb_get_var(const char*, char** value) { *value = nullptr; }
 NBCALL void cb_set_var(const char* name, const char* value) {
     (std::strcmp(name, "LastError") == 0 ? g_last_error : g_result) = value;
 }
-NBCALL void cb_play_script(const char*) {}
-
-using InitFn = void(NBCALL*)(void*, char**, char**, char**);
-using RegisterFn = void(NBCALL*)(void*, void*, void*, void*);
-using RegisterOneFn = void(NBCALL*)(void*);
-using ExecFn = std::int32_t(NBCALL*)(std::int32_t, const char* const*);
 
 constexpr std::int32_t kLineNumber = 22;
 
@@ -41,25 +33,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 9;
-    HMODULE m = LoadLibraryA(argv[1]);
-    if (!m) {
-        std::fprintf(stderr, "cannot load %s\n", argv[1]);
-        return 2;
-    }
-    auto proc = [m](const char* name) { return reinterpret_cast<void*>(GetProcAddress(m, name)); };
-    auto init = reinterpret_cast<InitFn>(proc("nbInitPlugIn"));
-    auto reg = reinterpret_cast<RegisterFn>(proc("nbRegisterPlugIn"));
-    auto reg_script = reinterpret_cast<RegisterOneFn>(proc("nbRegisterScriptProcessor"));
-    auto exec = reinterpret_cast<ExecFn>(proc("nbExecAction"));
-    if (!init || !reg || !reg_script || !exec) {
-        std::fprintf(stderr, "%s is no plug-in\n", argv[1]);
-        return 2;
-    }
-    char *t = nullptr, *p = nullptr, *h = nullptr;
-    init(nullptr, &t, &p, &h);
-    reg(reinterpret_cast<void*>(&cb_add_action), nullptr, reinterpret_cast<void*>(&cb_get_var),
-        reinterpret_cast<void*>(&cb_set_var));
-    reg_script(reinterpret_cast<void*>(&cb_play_script));
+    const bench::ExecFn exec = bench::load_plugin(argv[1], &cb_set_var);
+    if (!exec) return 2;
 
     const char* params[] = {argv[2], argv[3], argv[4], "R"};
     LARGE_INTEGER f;

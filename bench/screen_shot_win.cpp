@@ -15,21 +15,15 @@
 #include <string>
 #include <vector>
 
-#define NBCALL __attribute__((regparm(3), stdcall))
+#include "bench_host_win.h"
 
 namespace {
 
 std::string g_last_error;
 
-NBCALL void cb_add_action(std::int32_t, const char*, const char*, std::int32_t, std::int32_t, const std::uint8_t*) {}
-NBCALL void cb_get_var(const char*, char** value) { *value = nullptr; }
 NBCALL void cb_set_var(const char* name, const char* value) {
     if (std::strcmp(name, "LastError") == 0) g_last_error = value;
 }
-
-using InitFn = void(NBCALL*)(void*, char**, char**, char**);
-using RegisterFn = void(NBCALL*)(void*, void*, void*, void*);
-using ExecFn = std::int32_t(NBCALL*)(std::int32_t, const char* const*);
 
 constexpr std::int32_t kScreenShot = 71;
 
@@ -114,18 +108,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 30;
-    HMODULE m = LoadLibraryA(argv[1]);
-    if (!m) {
-        std::fprintf(stderr, "cannot load %s\n", argv[1]);
-        return 2;
-    }
-    auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbInitPlugIn")));
-    auto reg = reinterpret_cast<RegisterFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbRegisterPlugIn")));
-    auto exec = reinterpret_cast<ExecFn>(reinterpret_cast<void*>(GetProcAddress(m, "nbExecAction")));
-    char *t = nullptr, *p = nullptr, *h = nullptr;
-    init(nullptr, &t, &p, &h);
-    reg(reinterpret_cast<void*>(&cb_add_action), nullptr, reinterpret_cast<void*>(&cb_get_var),
-        reinterpret_cast<void*>(&cb_set_var));
+    const bench::ExecFn exec = bench::load_plugin(argv[1], &cb_set_var);
+    if (!exec) return 2;
 
     const std::string module_file = std::string(argv[2]) + "\\module.bmp";
     const std::string plain_file = std::string(argv[2]) + "\\plain.bmp";

@@ -1,5 +1,6 @@
 #include "support/area_selection.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "text.h"
@@ -56,20 +57,10 @@ void AreaSelection::Show() {
 bool AreaSelection::IsSelectionValid() const { return AreaDefined && Selection.Width != 0 && Selection.Height != 0; }
 
 void AreaSelection::UpdateSelection() {
-    if (EndPoint.X > StartPoint.X) {
-        Selection.Left = StartPoint.X;
-        Selection.Width = distance(StartPoint.X, EndPoint.X);
-    } else {
-        Selection.Left = EndPoint.X;
-        Selection.Width = distance(EndPoint.X, StartPoint.X);
-    }
-    if (EndPoint.Y > StartPoint.Y) {
-        Selection.Top = StartPoint.Y;
-        Selection.Height = distance(StartPoint.Y, EndPoint.Y);
-    } else {
-        Selection.Top = EndPoint.Y;
-        Selection.Height = distance(EndPoint.Y, StartPoint.Y);
-    }
+    Selection.Left = std::min(StartPoint.X, EndPoint.X);
+    Selection.Width = distance(Selection.Left, std::max(StartPoint.X, EndPoint.X));
+    Selection.Top = std::min(StartPoint.Y, EndPoint.Y);
+    Selection.Height = distance(Selection.Top, std::max(StartPoint.Y, EndPoint.Y));
 }
 
 AreaOutcome AreaSelection::MouseDown(AreaButton button, bool ctrl, AreaPoint cursor) {

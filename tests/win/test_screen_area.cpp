@@ -14,10 +14,14 @@
 #include "dialog_driver.h"
 #include "ovtest.h"
 #include "painted_window.h"
+#include "system_input.h"
 
 using ovtest::BmpFile;
 using ovtest::Loaded;
 using ovtest::PaintedWindow;
+using ovtest::input::key;
+using ovtest::input::mouse_button;
+using ovtest::input::press;
 
 namespace {
 
@@ -34,49 +38,17 @@ bool eventually(const std::function<bool()>& done, unsigned ms = 2000) {
     }
 }
 
-void send(INPUT in) {
-    SendInput(1, &in, sizeof in);
-    Sleep(40);
-}
-
+// The cursor is where the test put it before anything is pressed there.
 void move_to(int x, int y) {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = (x * 65536 + w - 1) / w;
-    in.mi.dy = (y * 65536 + h - 1) / h;
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    send(in);
+    if (ovtest::input::mouse_to(x, y)) return;
     POINT p{};
-    EXPECT_TRUE(eventually([&] { return GetCursorPos(&p) && p.x == x && p.y == y; })) << "cursor at " << p.x << "," << p.y;
-}
-
-void button(DWORD flags) {
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    send(in);
-}
-
-void key(WORD vk, bool up) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    send(in);
-}
-
-void press_key(WORD vk) {
-    key(vk, false);
-    key(vk, true);
+    GetCursorPos(&p);
+    ADD_FAILURE() << "cursor at " << p.x << "," << p.y << ", not " << x << "," << y;
 }
 
 void drag(int x1, int y1, int x2, int y2) {
-    move_to(x1, y1);
-    button(MOUSEEVENTF_LEFTDOWN);
-    move_to((x1 + x2) / 2, (y1 + y2) / 2 + 1);
-    move_to(x2, y2);
-    button(MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(ovtest::input::drag(x1, y1, x2, y2)) << "the cursor missed a point of the drag from " << x1 << ","
+                                                     << y1 << " to " << x2 << "," << y2;
 }
 
 COLORREF screen_pixel(int x, int y) {
@@ -230,7 +202,7 @@ TEST_F(ScreenArea, DragThenEnterSavesTheRectangleOfTheFrozenImage) {
         EXPECT_TRUE(screen_shows(tip.right - 3, tip.top + 2, GetSysColor(COLOR_INFOBK)));
 
         move_to(100, 80);
-        button(MOUSEEVENTF_LEFTDOWN);
+        mouse_button(MOUSEEVENTF_LEFTDOWN);
         EXPECT_TRUE(screen_shows(50, 500, pattern(50, 500))) << "the crosshair moved on";
         move_to(200, 150);
         move_to(300, 230);
@@ -243,7 +215,7 @@ TEST_F(ScreenArea, DragThenEnterSavesTheRectangleOfTheFrozenImage) {
         EXPECT_TRUE(screen_shows(99, 400, pattern(99, 400)));
         EXPECT_TRUE(screen_shows(102, 400, pattern(102, 400)));
         EXPECT_TRUE(hint_reads("300,230 - 200,150"));
-        button(MOUSEEVENTF_LEFTUP);
+        mouse_button(MOUSEEVENTF_LEFTUP);
         // Chosen: the lines stay, now lime green.
         for (auto [x, y] : {std::pair{100, 400}, {301, 500}, {600, 80}, {600, 231}}) {
             SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
@@ -252,7 +224,7 @@ TEST_F(ScreenArea, DragThenEnterSavesTheRectangleOfTheFrozenImage) {
         move_to(500, 400);
         EXPECT_TRUE(hint_reads("500,400 - 200,150"));
         EXPECT_TRUE(screen_shows(500, 300, pattern(500, 300))) << "no crosshair once chosen";
-        press_key(VK_RETURN);
+        press(VK_RETURN);
     });
     expect_result(answer, "True");
     expect_picture(100, 80, 200, 150);
@@ -272,7 +244,7 @@ TEST_F(ScreenArea, EveryDirectionOfADragGivesTheSamePicture) {
         DeleteFileA(path_.c_str());
         const std::int32_t answer = select([&](HWND) {
             drag(row.x1, row.y1, row.x2, row.y2);
-            press_key(VK_RETURN);
+            press(VK_RETURN);
         });
         expect_result(answer, "True");
         expect_picture(100, 80, 200, 150);
@@ -282,7 +254,7 @@ TEST_F(ScreenArea, EveryDirectionOfADragGivesTheSamePicture) {
 TEST_F(ScreenArea, ASmallDragTakesThePixelsBetweenItsCorners) {
     const std::int32_t answer = select([&](HWND) {
         drag(10, 10, 20, 20);
-        press_key(VK_RETURN);
+        press(VK_RETURN);
     });
     expect_result(answer, "True");
     expect_picture(10, 10, 10, 10);
@@ -293,18 +265,18 @@ TEST_F(ScreenArea, CtrlAndAClickTakeThePictureInTheColoursGiven) {
     const std::int32_t answer = select(
         [&](HWND) {
             move_to(400, 300);
-            button(MOUSEEVENTF_LEFTDOWN);
+            mouse_button(MOUSEEVENTF_LEFTDOWN);
             move_to(500, 350);
             move_to(640, 480);
             EXPECT_TRUE(screen_shows(400, 100, blue));
             EXPECT_TRUE(screen_shows(641, 700, blue));
-            button(MOUSEEVENTF_LEFTUP);
+            mouse_button(MOUSEEVENTF_LEFTUP);
             EXPECT_TRUE(screen_shows(400, 100, yellow));
             EXPECT_TRUE(screen_shows(900, 481, yellow));
             move_to(800, 700);
             key(VK_CONTROL, false);
-            button(MOUSEEVENTF_LEFTDOWN);
-            button(MOUSEEVENTF_LEFTUP);
+            mouse_button(MOUSEEVENTF_LEFTDOWN);
+            mouse_button(MOUSEEVENTF_LEFTUP);
             key(VK_CONTROL, true);
         },
         " 0,0,255 ", "255,255,0");
@@ -320,14 +292,14 @@ TEST_F(ScreenArea, WaysOfLeavingWithoutAPicture) {
         {"Esc while dragging",
          [](HWND) {
              move_to(100, 100);
-             button(MOUSEEVENTF_LEFTDOWN);
+             mouse_button(MOUSEEVENTF_LEFTDOWN);
              move_to(200, 200);
-             press_key(VK_ESCAPE);
+             press(VK_ESCAPE);
          }},
         {"Esc on a chosen rectangle",
          [](HWND) {
              drag(100, 100, 200, 200);
-             press_key(VK_ESCAPE);
+             press(VK_ESCAPE);
          }},
         {"the system's close command", [](HWND form) { PostMessageA(form, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
@@ -346,24 +318,24 @@ TEST_F(ScreenArea, DroppedRectanglesLeaveNothingForEnter) {
         {"a click without a move",
          [] {
              move_to(150, 150);
-             button(MOUSEEVENTF_LEFTDOWN);
-             button(MOUSEEVENTF_LEFTUP);
+             mouse_button(MOUSEEVENTF_LEFTDOWN);
+             mouse_button(MOUSEEVENTF_LEFTUP);
          }},
         {"a horizontal drag", [] { drag(100, 100, 300, 100); }},
         {"a vertical drag", [] { drag(100, 100, 100, 300); }},
         {"a right-button drag",
          [] {
              move_to(100, 100);
-             button(MOUSEEVENTF_RIGHTDOWN);
+             mouse_button(MOUSEEVENTF_RIGHTDOWN);
              move_to(300, 300);
-             button(MOUSEEVENTF_RIGHTUP);
+             mouse_button(MOUSEEVENTF_RIGHTUP);
          }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const std::int32_t answer = select([&](HWND form) {
             row.steps();
-            press_key(VK_RETURN);
+            press(VK_RETURN);
             Sleep(300);
             EXPECT_TRUE(IsWindowVisible(form)) << "Enter does nothing without a rectangle";
             // Back in crosshair mode: the lines cross at the cursor again.
@@ -371,7 +343,7 @@ TEST_F(ScreenArea, DroppedRectanglesLeaveNothingForEnter) {
             EXPECT_TRUE(screen_shows(400, 700, kRed));
             EXPECT_TRUE(screen_shows(900, 410, kRed));
             EXPECT_TRUE(eventually([] { return hint_text().rfind("400,410", 0) == 0; })) << hint_text();
-            press_key(VK_ESCAPE);
+            press(VK_ESCAPE);
         });
         expect_result(answer, "Cancel");
         EXPECT_FALSE(ovtest::exists(path_));
@@ -382,12 +354,12 @@ TEST_F(ScreenArea, ARightPressClearsTheTooltipUntilTheNextMove) {
     const std::int32_t answer = select([&](HWND) {
         move_to(222, 111);
         EXPECT_TRUE(hint_reads("222,111"));
-        button(MOUSEEVENTF_RIGHTDOWN);
+        mouse_button(MOUSEEVENTF_RIGHTDOWN);
         EXPECT_TRUE(eventually([] { return ovtest::process_windows(kHint).empty(); })) << "tooltip hidden";
-        button(MOUSEEVENTF_RIGHTUP);
+        mouse_button(MOUSEEVENTF_RIGHTUP);
         move_to(223, 112);
         EXPECT_TRUE(hint_reads("223,112"));
-        press_key(VK_ESCAPE);
+        press(VK_ESCAPE);
     });
     expect_result(answer, "Cancel");
 }
@@ -401,7 +373,7 @@ TEST_F(ScreenArea, KeysReachTheFormAfterTheTooltipIsActivated) {
         auto hints = ovtest::process_windows(kHint);
         ASSERT_EQ(hints.size(), 1u);
         ASSERT_TRUE(SetForegroundWindow(hints[0]));
-        press_key(VK_ESCAPE);
+        press(VK_ESCAPE);
         EXPECT_TRUE(form_gone(form)) << "Esc closes the form, not the window of " << foreground_owner();
     });
     expect_result(answer, "Cancel");
@@ -412,7 +384,7 @@ TEST_F(ScreenArea, AFileThatCannotBeWrittenIsAFailureWithItsReason) {
     const std::int32_t answer = select(
         [&](HWND) {
             drag(10, 10, 60, 60);
-            press_key(VK_RETURN);
+            press(VK_RETURN);
         },
         "", "", path);
     EXPECT_EQ(answer, 0);
