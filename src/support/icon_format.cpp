@@ -8,11 +8,8 @@
 namespace ov::icon {
 
 namespace {
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using le::get16;
+using le::get32;
 
 std::uint64_t stride(std::uint64_t width, unsigned bits) { return ((width * bits + 31) / 32) * 4; }
 
