@@ -94,6 +94,11 @@ bool Call::fail_caught(std::exception_ptr error, std::string_view too_large, int
 
 std::string Call::name() const { return sys::load_string(IdsActionNameBase + static_cast<unsigned>(number_)); }
 
+std::string_view Call::arg(int i) const {
+    const char* text = c_str(i);
+    return {text, text_length(text)};
+}
+
 void Call::set(int i, std::string_view value) const { host::set_variable(arg(i), value); }
 void Call::set(int i, const std::string& value) const { host::set_variable(c_str(i), value.c_str()); }
 void Call::set(int i, const char* value) const { host::set_variable(c_str(i), value); }

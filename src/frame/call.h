@@ -34,7 +34,7 @@ public:
         const char* text = params_[index(i)];
         return text ? text : "";
     }
-    std::string_view arg(int i) const { return c_str(i); }
+    std::string_view arg(int i) const;
     // The action's own name from the string table.
     std::string name() const;
 

@@ -1,10 +1,36 @@
 #include "text.h"
 
+#include <cstring>
+#if defined(__SSE2__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 #include "call.h"
 #include "string_ids.h"
 #include "sys.h"
 
 namespace ov {
+
+// Aligned 16-byte loads never cross a page boundary, so none touches a page the text does
+// not reach, though it may read bytes past the terminator within the text's last page.
+#if defined(__SSE2__) || defined(__i386__)
+__attribute__((target("sse2"), no_sanitize("address"))) std::size_t text_length(const char* text) {
+    const auto start = reinterpret_cast<std::uintptr_t>(text);
+    const char* p = reinterpret_cast<const char*>(start & ~std::uintptr_t{15});
+    const __m128i zero = _mm_setzero_si128();
+    // The first block, without the bytes before the text.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero)));
+    mask >>= start & 15;
+    if (mask) return static_cast<std::size_t>(__builtin_ctz(mask));
+    for (;;) {
+        p += 16;
+        mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero)));
+        if (mask) return static_cast<std::size_t>(p + __builtin_ctz(mask) - text);
+    }
+}
+#else
+std::size_t text_length(const char* text) { return std::strlen(text); }
+#endif
 
 std::string_view trim_left(std::string_view t) {
     std::size_t i = 0;

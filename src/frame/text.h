@@ -2,6 +2,7 @@
 // decimal text, temporary paths, GUID text, the module's random generator, existence tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace ov {
+
+// The length of a zero-terminated text. A parameter may hold many megabytes, and the C
+// library's loop goes a byte at a time on some systems: this one takes 16 bytes a step.
+std::size_t text_length(const char* text);
 
 // Characters 0..32 are blanks for trimming.
 inline bool is_blank_char(unsigned char c) { return c <= 32; }

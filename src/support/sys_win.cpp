@@ -92,7 +92,18 @@ std::uint32_t reseed_value() {
     return GetTickCount();
 }
 
-std::uint32_t file_attributes(const char* path) { return GetFileAttributesA(path); }
+// No name the system takes is longer than 32,767 UTF-16 units, and no ANSI text of more than
+// 65,535 bytes converts to fewer: such a text (a long source text given where a path may
+// stand) is answered at once instead of being converted whole by the system first.
+std::uint32_t file_attributes(const char* path) {
+    std::size_t n = 0;
+    while (n <= 65535 && path[n]) ++n;
+    if (n > 65535) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return GetFileAttributesA(path);
+}
 
 void require_disk_file(void* handle, const char* path) {
     if (GetFileType(handle) != FILE_TYPE_DISK) throw Failure(format1(load_string(MsgNotADiskFile), path));

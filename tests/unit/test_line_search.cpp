@@ -3,6 +3,7 @@
 // and the two actions on texts and files through dispatch.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <array>
@@ -306,6 +307,50 @@ TEST(LineSearch, LongTextWithTheMatchAtTheEnd) {
     // One line longer than the window.
     std::string longline(100000, 'a');
     EXPECT_EQ(all_matches("x\n" + longline + "b\n" + longline, "ab", true), (Lines{2}));
+}
+
+// Long quiet stretches, passed over a block at a time with their breaks counted on the way,
+// broken by sparse events at every offset of a block: breaks of each kind (a CR LF split at a
+// block's edge), near misses, matches and a zero byte. Every level and window agrees with
+// the plain loops and with a plain count.
+TEST(LineSearch, QuietStretchesAgreeWithThePlainLoops) {
+    std::mt19937 gen(11);
+    const char* events[] = {"\r\n", "\n", "\r", "zebr", "Zebra", "zebra", "ZEBRA", "\r\r\n"};
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::string text;
+        const std::size_t size = 200 + gen() % 6000;
+        while (text.size() < size) {
+            text.append(gen() % 150, round % 3 ? 'x' : 'Q');
+            text += events[gen() % (round % 4 ? 5 : 8)];
+        }
+        if (round % 5 == 0) text.insert(gen() % text.size(), 1, '\0');
+        const std::size_t zero = std::min(text.find('\0'), text.size());
+        std::uint64_t want_lines = 0;
+        Lines want_cs, want_ci;
+        for (std::size_t at = 0; at < zero;) {
+            const std::size_t br = std::min(text.find_first_of(std::string("\r\n\0", 3), at), zero);
+            const std::string line = text.substr(at, br - at);
+            ++want_lines;
+            if (line.find("zebra") != std::string::npos) want_cs.push_back(want_lines);
+            std::string upper = line;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (upper.find("ZEBRA") != std::string::npos) want_ci.push_back(want_lines);
+            if (br == zero) break;
+            at = br + (text[br] == '\r' && br + 1 < zero && text[br + 1] == '\n' ? 2 : 1);
+            if (at == zero) break;
+        }
+        for (auto level : levels()) {
+            for (std::size_t w : {std::size_t{64}, std::size_t{97}, std::size_t{4096}, std::size_t{256 * 1024}}) {
+                SCOPED_TRACE(testing::Message() << "window " << w << ", vector level " << static_cast<int>(level));
+                const Found cs = search(text, "zebra", true, w, {level}), ci = search(text, "zEbRa", false, w, {level});
+                EXPECT_EQ(cs.lines, want_cs);
+                EXPECT_EQ(ci.lines, want_ci);
+                EXPECT_EQ(cs.count, want_lines);
+                EXPECT_EQ(ci.count, want_lines);
+            }
+        }
+    }
 }
 
 // A zero byte deep in a long text ends it, wherever it falls: in a line already matched, in

@@ -1,11 +1,44 @@
 // The shared text rules: trimming, integer, boolean and list readings, temporary paths.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "call.h"
 #include "sys.h"
 #include "text.h"
 
 using namespace ov;
+
+// Texts of every length up to 100 at every alignment, each ending on the last byte of a page
+// whose next page cannot be read, and each starting on a page's first byte: the length as
+// strlen gives it, and no read beyond the text's own pages.
+TEST(TextLength, EveryAlignmentUpToAPageEnd) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* mem = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    char* base = static_cast<char*>(mem);
+    ASSERT_EQ(mprotect(base + 2 * page, page, PROT_NONE), 0);
+    std::memset(base, 'a', 2 * page);
+    char* end = base + 2 * page - 1;
+    for (std::size_t n = 0; n <= 100; ++n) {
+        SCOPED_TRACE(n);
+        std::memset(base, 'a', 2 * page);
+        *end = 0;
+        EXPECT_EQ(text_length(end - n), n);
+        EXPECT_EQ(text_length(end - n), std::strlen(end - n));
+        std::memset(base + page, 'b', page);
+        base[page + n] = 0;  // from a page's first byte
+        EXPECT_EQ(text_length(base + page), n);
+    }
+    // A long text across the page boundary, with a terminator in the middle of a block.
+    std::memset(base, 'c', 2 * page);
+    base[page + 7] = 0;
+    EXPECT_EQ(text_length(base + 3), page + 4);
+    munmap(mem, 3 * page);
+}
 
 TEST(Trim, DropsCodesUpTo32AtTheChosenEnds) {
     EXPECT_EQ(trim(" \t\r\nab c\x01 "), "ab c");

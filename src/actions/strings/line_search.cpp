@@ -14,6 +14,7 @@
 #define OV_HAVE_VECTOR_PATHS 1
 #define OV_SSE2 __attribute__((target("sse2")))
 #define OV_AVX2 __attribute__((target("avx2")))
+#define OV_AVX2_POPCNT __attribute__((target("avx2,popcnt")))
 #endif
 
 namespace ov::strings {
@@ -91,8 +92,8 @@ const char* find_match_plain(const char* b, const char* e, const MatchPlan& plan
 }
 
 #ifdef OV_HAVE_VECTOR_PATHS
-// Every x86 that runs a current Windows has SSE2; AVX2 also needs the system to keep the
-// wide registers across thread switches (XGETBV).
+// Every x86 that runs a current Windows has SSE2; the AVX2 level also takes POPCNT, and needs
+// the system to keep the wide registers across thread switches (XGETBV).
 Isa detect_isa() {
 #if defined(__x86_64__)
     bool sse2 = true;
@@ -102,7 +103,8 @@ Isa detect_isa() {
 #endif
     if (!sse2) return Isa::plain;
     unsigned a1 = 0, b1 = 0, c1 = 0, d1 = 0;
-    if (!__get_cpuid(1, &a1, &b1, &c1, &d1) || !(c1 & bit_OSXSAVE) || !(c1 & bit_AVX)) return Isa::sse2;
+    if (!__get_cpuid(1, &a1, &b1, &c1, &d1) || !(c1 & bit_OSXSAVE) || !(c1 & bit_AVX) || !(c1 & bit_POPCNT))
+        return Isa::sse2;
     unsigned lo = 0, hi = 0;
     __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     if ((lo & 6) != 6) return Isa::sse2;
@@ -335,6 +337,56 @@ OV_AVX2 const char* find_match_avx2(const char* b, const char* e, const MatchPla
     return i < starts ? find_match_plain<Folded>(b + i, e, plan) : nullptr;
 }
 
+// The pass over quiet text. Each block of 64 starts is tested for a candidate and for a byte
+// below 14 among its 64 bytes together; only a block with such a byte (a line break, a zero
+// byte, a tab) is looked at again: one with a zero byte ends the pass, and one without has
+// its breaks counted. A break at p is an LF at p, or a CR at p not followed by an LF; in a
+// block [p, p + 64) that is the number of bytes at which a CR stands or the next byte is an
+// LF, plus an LF at p, less an LF at p + 64. The count goes through bit masks into a general
+// register: in 32-bit code a vector counter would not stay in one.
+template <int K1, int K2>
+OV_AVX2_POPCNT const char* skip_quiet_avx2(const char* b, const char* starts_end, const char* bytes_end,
+                                           const MatchPlan& plan, std::uint64_t* breaks) {
+    const std::size_t o1 = plan.first_offset, o2 = plan.second_offset;
+    // A block reads 64 bytes from each filter offset, and the byte after its own 64.
+    const auto reach = static_cast<std::ptrdiff_t>(64 + std::max<std::size_t>(o2, 1));
+    if (starts_end - b < 64 || bytes_end - b < reach) return b;
+    const char* last = std::min(starts_end - 64, bytes_end - reach);
+    const ByteClass &c1 = plan.first, &c2 = plan.second;
+    const __m256i f1 = _mm256_set1_epi8(static_cast<char>(c1.fold)), a0 = _mm256_set1_epi8(value(c1, 0)),
+                  a1 = _mm256_set1_epi8(value(c1, 1)), a2 = _mm256_set1_epi8(value(c1, 2));
+    const __m256i f2 = _mm256_set1_epi8(static_cast<char>(c2.fold)), b0 = _mm256_set1_epi8(value(c2, 0)),
+                  b1 = _mm256_set1_epi8(value(c2, 1)), b2 = _mm256_set1_epi8(value(c2, 2));
+    __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), low = _mm256_set1_epi8(14);
+    // Opaque to the compiler, so that it keeps them (in a register or on the stack) rather
+    // than building them afresh in every round.
+    __asm__("" : "+x"(lf), "+x"(cr), "+x"(low));
+    const char* p = b;
+    // A stretch lies within one text of less than 4 GiB.
+    std::uint32_t total = 0;
+    for (; p <= last; p += 64) {
+        const __m256i hits = _mm256_or_si256(
+            _mm256_and_si256(in_class_avx2<K1>(load32(p + o1), f1, a0, a1, a2),
+                             in_class_avx2<K2>(load32(p + o2), f2, b0, b1, b2)),
+            _mm256_and_si256(in_class_avx2<K1>(load32(p + o1 + 32), f1, a0, a1, a2),
+                             in_class_avx2<K2>(load32(p + o2 + 32), f2, b0, b1, b2)));
+        const __m256i least = _mm256_min_epu8(load32(p), load32(p + 32));
+        const __m256i any = _mm256_or_si256(hits, _mm256_subs_epu8(low, least));  // nonzero below 14
+        if (_mm256_testz_si256(any, any)) continue;
+        if (!_mm256_testz_si256(hits, hits)) break;
+        const __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
+        if (!_mm256_testz_si256(zeros, zeros)) break;
+        const auto g0 = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(load32(p + 1), lf), _mm256_cmpeq_epi8(load32(p), cr))));
+        const auto g1 = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(load32(p + 33), lf), _mm256_cmpeq_epi8(load32(p + 32), cr))));
+        total += static_cast<std::uint32_t>(__builtin_popcount(g0) + __builtin_popcount(g1) + (p[0] == '\n'));
+        total -= p[64] == '\n';
+    }
+    *breaks += total;
+    return p;
+}
+
 // The SSE2 shortcut of the table upper-casing: blocks of plain ASCII, when the table maps
 // ASCII as a-z to A-Z and nothing else.
 OV_SSE2 void upper_ascii_sse2(char* p, std::size_t n, const std::array<char, 256>& table) {
@@ -373,6 +425,20 @@ MatchFn pick_kernel(Isa level, int k1, int k2) {
 #endif
     (void)level, (void)k1, (void)k2;
     return find_match_plain<Folded>;
+}
+
+SkipFn pick_skip(Isa level, int k1, int k2) {
+#ifdef OV_HAVE_VECTOR_PATHS
+    auto index = [](int k) { return k == 0 ? 0 : k == 1 ? 1 : 2; };
+    static constexpr SkipFn avx2[3][3] = {
+        {skip_quiet_avx2<0, 0>, skip_quiet_avx2<0, 1>, skip_quiet_avx2<0, 3>},
+        {skip_quiet_avx2<1, 0>, skip_quiet_avx2<1, 1>, skip_quiet_avx2<1, 3>},
+        {skip_quiet_avx2<3, 0>, skip_quiet_avx2<3, 1>, skip_quiet_avx2<3, 3>},
+    };
+    if (level == Isa::avx2) return avx2[index(k1)][index(k2)];
+#endif
+    (void)level, (void)k1, (void)k2;
+    return nullptr;
 }
 
 }  // namespace
@@ -414,6 +480,11 @@ const char* find_zero(const char* b, const char* e, Isa level) {
     if (level == Isa::sse2) return find_zero_sse2(b, e);
 #endif
     return find_zero_plain(b, e);
+}
+
+const char* skip_quiet(const char* b, const char* starts_end, const char* bytes_end, const MatchPlan& plan,
+                       std::uint64_t* breaks) {
+    return plan.skip ? plan.skip(b, starts_end, bytes_end, plan, breaks) : b;
 }
 
 const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m, Isa level) {
@@ -551,6 +622,7 @@ bool plan_match(const std::string& needle, const std::array<char, 256>* table, I
     plan.second = best[1].cls;
     plan.find = table ? pick_kernel<true>(level, plan.first.kind, plan.second.kind)
                       : pick_kernel<false>(level, plan.first.kind, plan.second.kind);
+    plan.skip = pick_skip(level, plan.first.kind, plan.second.kind);
     return true;
 }
 
@@ -773,8 +845,15 @@ std::uint64_t LineFinder::next_in_window() {
             }
             skip_line_ = false;
         }
-        // A slice at a time, whose breaks are counted while it is still in the nearest cache;
-        // never between a CR and its LF.
+        // Quiet text is passed over in one go, its breaks counted on the way.
+        if (plan_.skip) {
+            if (counted_ < pos_) breaks_ += detail::count_breaks(base + counted_, base + pos_, isa_);
+            pos_ = counted_ = static_cast<std::size_t>(
+                plan_.skip(base + pos_, base + limit_, base + filled_, plan_, &breaks_) - base);
+            if (pos_ >= limit_) break;
+        }
+        // Otherwise a slice at a time, whose breaks are counted while it is still in the nearest
+        // cache; never between a CR and its LF.
         std::size_t stop = std::min(limit_, pos_ + slice);
         if (stop < limit_ && base[stop - 1] == '\r') --stop;
         const char* hit = plan_.find(base + pos_, base + std::min(stop + m - 1, filled_), plan_);

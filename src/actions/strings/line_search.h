@@ -81,6 +81,11 @@ Isa best_isa();
 
 struct MatchPlan;
 using MatchFn = const char* (*)(const char* b, const char* e, const MatchPlan& plan);
+// From b, whole blocks of starts that hold no candidate and no zero byte, their line breaks
+// added to *breaks: the first start not passed over (b when none is). Starts lie before
+// starts_end; no byte at or after bytes_end is read.
+using SkipFn = const char* (*)(const char* b, const char* starts_end, const char* bytes_end, const MatchPlan& plan,
+                               std::uint64_t* breaks);
 
 // Bytes that may stand at one offset of a match: up to three values (a value repeated when
 // fewer), or one value that the text byte must equal once ORed with fold.
@@ -99,6 +104,7 @@ struct MatchPlan {
     std::size_t first_offset = 0, second_offset = 0;
     ByteClass first, second;
     MatchFn find = nullptr;
+    SkipFn skip = nullptr;  // null where the level has none
 };
 }  // namespace detail
 
@@ -188,6 +194,10 @@ const char* find_zero(const char* b, const char* e, Isa level = best_isa());
 std::uint64_t count_breaks_to_zero(const char* b, const char* e, const char** zero, Isa level = best_isa());
 // The first CR, LF or zero byte in [b, e), or e.
 const char* find_break_or_zero(const char* b, const char* e, Isa level = best_isa());
+// The quiet stretch from b that a search for the plan may pass over in one go, with its
+// breaks counted (see SkipFn); b itself at levels without such a pass.
+const char* skip_quiet(const char* b, const char* starts_end, const char* bytes_end, const MatchPlan& plan,
+                       std::uint64_t* breaks);
 // The first occurrence of needle (m >= 1 bytes) in [b, e), or null.
 const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m,
                        Isa level = best_isa());

@@ -149,29 +149,30 @@ bool ovExtractAlphaNum(Call& c) { return extract(c, 1, strings::letters_and_digi
 namespace {
 // Runs search(lines) over the lines of an existing file (read front to back with other
 // writers shut out; one that cannot be opened or read throws), or else of the source text.
+// The source's length is taken once: a source text may run to many megabytes.
 template <class Search>
-void search_lines(Call& c, Search search) {
-    const char* source = c.c_str(0);
+void search_lines(Call& c, std::string_view source, Search search) {
     const bool case_sensitive = read_bool(c.arg(2));
-    if (file_exists(source)) {
-        sys::FileReader file(source);
+    if (file_exists(source.data())) {
+        sys::FileReader file(source.data());
         strings::FileSource text(file);
         strings::LineFinder lines(text, c.arg(1), case_sensitive);
         search(lines);
         return;
     }
     // A short text needs no full-sized window.
-    strings::MemorySource text(c.arg(0));
-    strings::LineFinder lines(text, c.arg(1), case_sensitive, std::min<std::size_t>(c.arg(0).size() + 1, 256 * 1024));
+    strings::MemorySource text(source);
+    strings::LineFinder lines(text, c.arg(1), case_sensitive, std::min<std::size_t>(source.size() + 1, 256 * 1024));
     search(lines);
 }
 }  // namespace
 
 // A blank source or search text, or an empty file, writes nothing and answers true.
 bool ovLineNumber(Call& c) {
-    if (is_blank(c.arg(0)) || is_blank(c.arg(1))) return true;
+    const std::string_view source = c.arg(0);
+    if (is_blank(source) || is_blank(c.arg(1))) return true;
     std::uint64_t first = 0, lines = 0;
-    search_lines(c, [&](strings::LineFinder& f) {
+    search_lines(c, source, [&](strings::LineFinder& f) {
         if (!(first = f.next())) lines = f.line_count();
     });
     if (first) {
@@ -187,10 +188,11 @@ bool ovLineNumber(Call& c) {
 // searched to its end before the first number is written.
 bool ovLineNumberEx(Call& c) {
     c.set(4, "0");
-    if (is_blank(c.arg(0)) || is_blank(c.arg(1))) return true;
+    const std::string_view source = c.arg(0);
+    if (is_blank(source) || is_blank(c.arg(1))) return true;
     std::vector<std::uint64_t> matches;
     std::uint64_t lines = 0;
-    search_lines(c, [&](strings::LineFinder& f) {
+    search_lines(c, source, [&](strings::LineFinder& f) {
         while (std::uint64_t line = f.next()) matches.push_back(line);
         lines = f.line_count();
     });
