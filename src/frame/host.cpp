@@ -25,10 +25,26 @@ void set_variable(std::string_view name, std::string_view value) {
 void set_indexed_variable(std::int32_t index, std::string_view base, const char* value) {
     if (!g_host.set_var) return;
     // Long lists are written name by name: a value already ending in its NUL goes to the host
-    // as it is, without a copy.
-    std::string name(base);
-    name += decimal(index);
-    g_host.set_var(name.c_str(), value);
+    // as it is, without a copy, and a name of usual length is made on the stack, byte by byte
+    // (a string copy's set-up would cost more than these few bytes).
+    const bool negative = index < 0;
+    std::uint32_t n = negative ? 0u - static_cast<std::uint32_t>(index) : static_cast<std::uint32_t>(index);
+    std::size_t digits = 1;
+    for (std::uint32_t rest = n; rest >= 10; rest /= 10) ++digits;
+    const std::size_t size = base.size() + negative + digits;
+    char small[128];
+    std::string large;
+    char* name = small;
+    if (size >= sizeof small) {
+        large.resize(size);
+        name = large.data();
+    }
+    for (std::size_t i = 0; i < base.size(); ++i) name[i] = base[i];
+    if (negative) name[base.size()] = '-';
+    char* d = name + size;
+    *d = '\0';
+    do *--d = static_cast<char>('0' + n % 10); while (n /= 10);
+    g_host.set_var(name, value);
 }
 
 void set_indexed_variable(std::int32_t index, std::string_view base, std::string_view value) {

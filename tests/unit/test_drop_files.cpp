@@ -135,3 +135,39 @@ TEST(DropFiles, ManyPathsInOrder) {
     const Bytes block = ov::drop::build(views);
     EXPECT_EQ(paths(block), std::optional<std::vector<std::string>>(names));
 }
+
+// Paths of every length from 1 to 70 at offsets 20 to 23, in both layouts, some with units
+// beyond ASCII: the NUL is found wherever it falls in a 16-byte step, a 16-bit NUL only on a
+// unit's first byte, and a list whose end is cut off at any byte is refused.
+TEST(DropFiles, LongPathsInBothLayoutsAtAnyOffset) {
+    for (bool wide : {false, true}) {
+        for (std::uint32_t offset = 20; offset < 24; ++offset) {
+            SCOPED_TRACE(testing::Message() << (wide ? "16-bit" : "8-bit") << ", offset " << offset);
+            Bytes block = header(offset, wide);
+            block.resize(offset, 0x5A);
+            std::vector<std::string> want;
+            for (int n = 1; n <= 70; ++n) {
+                std::string path;
+                bool beyond = false;
+                for (int i = 0; i < n; ++i) {
+                    // A unit whose low byte is zero, and units beyond ASCII, in some paths.
+                    const bool high = wide && n % 7 == 0 && i == n / 2;
+                    const std::uint8_t low = static_cast<std::uint8_t>(high && n % 2 ? 0x00 : 'a' + (i + n) % 26);
+                    block.push_back(low);
+                    if (wide) block.push_back(high ? 0x04 : 0x00);
+                    path += high ? '?' : static_cast<char>(low);
+                    beyond |= high;
+                }
+                block.insert(block.end(), wide ? 2 : 1, 0);
+                want.push_back(path);
+            }
+            Bytes whole = block;
+            whole.insert(whole.end(), wide ? 2 : 1, 0);
+            EXPECT_EQ(paths(whole), std::optional<std::vector<std::string>>(want));
+            EXPECT_EQ(count(whole), want.size());
+            for (std::size_t cut = offset; cut < whole.size(); ++cut)
+                ASSERT_EQ(count(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))), std::nullopt)
+                    << "cut at " << cut;
+        }
+    }
+}

@@ -94,8 +94,8 @@ bool ovFilesFromClipboard(Call& c) {
     if (!IsClipboardFormatAvailable(CF_HDROP)) return true;
     drop::PathList paths;
     {
-        unique_hwnd owner = clipboard_window();
-        clipboard_session clipboard(owner.get());
+        // Reading needs no owner: only a clipboard that is emptied takes its owner's window.
+        clipboard_session clipboard;
         if (!clipboard) throw_cannot_open_clipboard();
         if (HANDLE block = GetClipboardData(CF_HDROP)) paths = paths_of(block);
     }
