@@ -22,15 +22,20 @@ void set_variable(std::string_view name, std::string_view value) {
     g_host.set_var(n.c_str(), v.c_str());
 }
 
+namespace {
+// n / 10 as a multiplication: a division takes tens of cycles, and a list makes a name an item.
+inline std::uint32_t tenth(std::uint32_t n) { return static_cast<std::uint32_t>((std::uint64_t{n} * 0xCCCCCCCDu) >> 35); }
+}  // namespace
+
 void set_indexed_variable(std::int32_t index, std::string_view base, const char* value) {
     if (!g_host.set_var) return;
     // Long lists are written name by name: a value already ending in its NUL goes to the host
     // as it is, without a copy, and a name of usual length is made on the stack, byte by byte
-    // (a string copy's set-up would cost more than these few bytes).
+    // and the digits in place (a string copy's set-up would cost more than these few bytes).
     const bool negative = index < 0;
     std::uint32_t n = negative ? 0u - static_cast<std::uint32_t>(index) : static_cast<std::uint32_t>(index);
     std::size_t digits = 1;
-    for (std::uint32_t rest = n; rest >= 10; rest /= 10) ++digits;
+    for (std::uint32_t bound = 10; digits < 10 && n >= bound; bound *= 10) ++digits;
     const std::size_t size = base.size() + negative + digits;
     char small[128];
     std::string large;
@@ -43,7 +48,11 @@ void set_indexed_variable(std::int32_t index, std::string_view base, const char*
     if (negative) name[base.size()] = '-';
     char* d = name + size;
     *d = '\0';
-    do *--d = static_cast<char>('0' + n % 10); while (n /= 10);
+    do {
+        const std::uint32_t rest = tenth(n);
+        *--d = static_cast<char>('0' + (n - 10 * rest));
+        n = rest;
+    } while (n);
     g_host.set_var(name, value);
 }
 

@@ -52,6 +52,16 @@ TEST(Bridge, IndexedNamesAndNullAnswers) {
     host::set_indexed_variable(12, "Line", "b");
     host::set_indexed_variable(-1, "Item", "c");
     EXPECT_EQ(h.writes, (std::vector<std::pair<std::string, std::string>>{{"Item0", "a"}, {"Line12", "b"}, {"Item-1", "c"}}));
+    // Every count of digits, both ends of the range, and names longer than a short one.
+    const std::string long_base(200, 'N');
+    for (std::int32_t index : {9, 10, 99, 100, 999999999, 1000000000, INT32_MAX, -10, INT32_MIN}) {
+        for (const std::string& base : {std::string("F"), std::string(""), long_base, std::string(127, 'x')}) {
+            h.writes.clear();
+            host::set_indexed_variable(index, base, "v");
+            ASSERT_EQ(h.writes.size(), 1u);
+            EXPECT_EQ(h.writes[0].first, base + std::to_string(index));
+        }
+    }
     EXPECT_EQ(host::get_variable("X"), "");  // GetVar answers null
     h.set("X", "value");
     EXPECT_EQ(host::get_variable("X"), "value");
