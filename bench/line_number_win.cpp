@@ -3,7 +3,8 @@
 //   line_number_win PLUGIN FILE NEEDLE FLAG [RUNS]
 // Runs the action RUNS times (default 9) on FILE and prints the line it found, then the
 // fastest and the median time of one call; then the same for reading the file alone, front to
-// back as the action reads it (256 KiB at a time, sequential scan), the two alternated.
+// back as the action reads it (256 KiB at a time to a page boundary, sequential scan), the two
+// alternated.
 #include <windows.h>
 
 #include <algorithm>
@@ -30,10 +31,13 @@ constexpr std::int32_t kLineNumber = 22;
 bool read_alone(const char* path) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    static std::vector<char> buffer(256 * 1024);
+    // On a page boundary, as the action reads: a destination a few bytes past one makes the
+    // system's copy much slower.
+    constexpr DWORD kWindow = 256 * 1024;
+    static void* const buffer = VirtualAlloc(nullptr, kWindow, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     DWORD got = 0;
-    bool ok = true;
-    while ((ok = ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != 0) && got) {
+    bool ok = buffer != nullptr;
+    while (ok && (ok = ReadFile(file, buffer, kWindow, &got, nullptr) != 0) && got) {
     }
     CloseHandle(file);
     return ok;

@@ -694,8 +694,16 @@ LineFinder::LineFinder(TextSource& source, std::string_view needle, bool case_se
     // A match may start in one window and end in the next: up to size - 1 bytes are carried,
     // and one more for a CR whose LF has not been read yet.
     const std::size_t carried = mode_ == Mode::line_by_line || mode_ == Mode::count_only ? 1 : needle_.size();
-    buffer_.resize(window_ + carried + 1);
-    base_ = buffer_.data();
+    // Fresh bytes go to a page boundary, the carried ones just before it: a file's pages are
+    // copied into memory at a third of the speed when the copy's destination lies a few bytes
+    // past a page boundary, as it would right after the carried bytes.
+    constexpr std::size_t kPage = 4096;
+    const std::size_t front = carried + 1;
+    buffer_.resize(front + kPage + window_ + carried + 1);
+    const auto at = reinterpret_cast<std::uintptr_t>(buffer_.data() + front);
+    anchor_ = buffer_.data() + front + (kPage - at % kPage) % kPage;
+    end_ = buffer_.data() + buffer_.size();
+    base_ = anchor_;
 }
 
 bool LineFinder::confirmed(const char* at) const {
@@ -739,15 +747,17 @@ bool LineFinder::advance() {
     const bool start = double_byte_ && mode_ != Mode::line_by_line ? char_start(limit_) : true;
     if (limit_ > 0) before_ = base_[limit_ - 1];
     if (lent_) return lend_more(start);
-    char* base = buffer_.data();
-    std::memmove(base, base + limit_, filled_ - limit_);
-    filled_ -= limit_;
+    const std::size_t keep = filled_ - limit_;
+    char* base = anchor_ - keep;
+    std::memmove(base, base_ + limit_, keep);
+    base_ = base;
+    filled_ = keep;
     limit_ = pos_ = counted_ = sync_pos_ = 0;
     sync_start_ = start;
     const std::size_t tail = mode_ == Mode::line_by_line || mode_ == Mode::count_only ? 0 : needle_.size() - 1;
     do {
         char* fresh = base + filled_;
-        std::size_t got = source_.read(fresh, std::min(window_, buffer_.size() - filled_));
+        std::size_t got = source_.read(fresh, std::min(window_, static_cast<std::size_t>(end_ - fresh)));
         if (got == 0) {
             at_end_ = true;
         } else if (lazy_zero_) {

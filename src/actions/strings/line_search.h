@@ -161,6 +161,8 @@ private:
     bool lent_ = false;  // the source lends its bytes: the window is a span of them
     std::uint64_t span_start_ = 0;  // where the lent span starts in the text
     std::string buffer_;  // read windows: bytes carried from the window before, then the fresh ones
+    char* anchor_ = nullptr;  // where fresh bytes are read to, on a page boundary
+    char* end_ = nullptr;     // the buffer's end
     const char* base_ = nullptr;  // the window: buffer_'s bytes or the lent span
     std::size_t window_;  // bytes read at a time
     std::size_t filled_ = 0;
