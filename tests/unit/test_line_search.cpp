@@ -309,6 +309,40 @@ TEST(LineSearch, LongTextWithTheMatchAtTheEnd) {
     EXPECT_EQ(all_matches("x\n" + longline + "b\n" + longline, "ab", true), (Lines{2}));
 }
 
+// Every read goes to a page boundary, whatever the needle carries from window to window: the
+// system copies a file's pages to a destination a few bytes past one much more slowly.
+TEST(LineSearch, ReadsGoToAPageBoundary) {
+    class Recorder : public TextSource {
+    public:
+        explicit Recorder(std::string_view text) : text_(text) {}
+        std::size_t read(char* buffer, std::size_t size) override {
+            if (reinterpret_cast<std::uintptr_t>(buffer) % 4096 != 0) ++misplaced;
+            ++reads;
+            return text_.read(buffer, size);
+        }
+        int reads = 0, misplaced = 0;
+
+    private:
+        MemorySource text_;
+    };
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "a line of text\r\n";
+    text += "the needle here";
+    for (const std::string& needle : {std::string("n"), std::string("the needle"), std::string(100, 'q'), std::string("needle\n")}) {
+        for (bool cs : {true, false}) {
+            for (std::size_t w : {std::size_t{4096}, std::size_t{10000}}) {
+                SCOPED_TRACE(testing::Message() << needle.size() << " bytes, window " << w);
+                Recorder source(text);
+                LineFinder f(source, needle, cs, w);
+                while (f.next()) {
+                }
+                EXPECT_GT(source.reads, 4);
+                EXPECT_EQ(source.misplaced, 0);
+            }
+        }
+    }
+}
+
 // Long quiet stretches, passed over a block at a time with their breaks counted on the way,
 // broken by sparse events at every offset of a block: breaks of each kind (a CR LF split at a
 // block's edge), near misses, matches and a zero byte. Every level and window agrees with
