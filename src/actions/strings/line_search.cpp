@@ -337,26 +337,30 @@ OV_AVX2 const char* find_match_avx2(const char* b, const char* e, const MatchPla
     return i < starts ? find_match_plain<Folded>(b + i, e, plan) : nullptr;
 }
 
-// The pass over quiet text. Each block of 64 starts is tested for a candidate and for a byte
-// below 14 among its 64 bytes together; only a block with such a byte (a line break, a zero
-// byte, a tab) is looked at again: one with a zero byte ends the pass, and one without has
-// its breaks counted. A break at p is an LF at p, or a CR at p not followed by an LF; in a
+// The pass over quiet text. Each block of 64 starts is tested for the rarer filter byte and
+// for a byte below 14 among its 64 bytes together; only a block with either is looked at
+// again: one with a candidate (both filter bytes) or a zero byte ends the pass, and any other
+// has its breaks counted. A break at p is an LF at p, or a CR at p not followed by an LF; in a
 // block [p, p + 64) that is the number of bytes at which a CR stands or the next byte is an
 // LF, plus an LF at p, less an LF at p + 64. The count goes through bit masks into a general
 // register: in 32-bit code a vector counter would not stay in one.
-template <int K1, int K2>
+// KR, KS: the class kinds of the rarer filter byte and of the other.
+template <int KR, int KS>
 OV_AVX2_POPCNT const char* skip_quiet_avx2(const char* b, const char* starts_end, const char* bytes_end,
                                            const MatchPlan& plan, std::uint64_t* breaks) {
-    const std::size_t o1 = plan.first_offset, o2 = plan.second_offset;
+    const std::size_t o2 = plan.second_offset;
     // A block reads 64 bytes from each filter offset, and the byte after its own 64.
     const auto reach = static_cast<std::ptrdiff_t>(64 + std::max<std::size_t>(o2, 1));
     if (starts_end - b < 64 || bytes_end - b < reach) return b;
     const char* last = std::min(starts_end - 64, bytes_end - reach);
-    const ByteClass &c1 = plan.first, &c2 = plan.second;
-    const __m256i f1 = _mm256_set1_epi8(static_cast<char>(c1.fold)), a0 = _mm256_set1_epi8(value(c1, 0)),
-                  a1 = _mm256_set1_epi8(value(c1, 1)), a2 = _mm256_set1_epi8(value(c1, 2));
-    const __m256i f2 = _mm256_set1_epi8(static_cast<char>(c2.fold)), b0 = _mm256_set1_epi8(value(c2, 0)),
-                  b1 = _mm256_set1_epi8(value(c2, 1)), b2 = _mm256_set1_epi8(value(c2, 2));
+    const bool second_rarer = plan.second_rarer;
+    const std::size_t orare = second_rarer ? plan.second_offset : plan.first_offset;
+    const std::size_t oother = second_rarer ? plan.first_offset : plan.second_offset;
+    const ByteClass &cr_ = second_rarer ? plan.second : plan.first, &cs_ = second_rarer ? plan.first : plan.second;
+    const __m256i f1 = _mm256_set1_epi8(static_cast<char>(cr_.fold)), a0 = _mm256_set1_epi8(value(cr_, 0)),
+                  a1 = _mm256_set1_epi8(value(cr_, 1)), a2 = _mm256_set1_epi8(value(cr_, 2));
+    const __m256i f2 = _mm256_set1_epi8(static_cast<char>(cs_.fold)), b0 = _mm256_set1_epi8(value(cs_, 0)),
+                  b1 = _mm256_set1_epi8(value(cs_, 1)), b2 = _mm256_set1_epi8(value(cs_, 2));
     __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'), low = _mm256_set1_epi8(14);
     // Opaque to the compiler, so that it keeps them (in a register or on the stack) rather
     // than building them afresh in every round.
@@ -365,14 +369,13 @@ OV_AVX2_POPCNT const char* skip_quiet_avx2(const char* b, const char* starts_end
     // A stretch lies within one text of less than 4 GiB.
     std::uint32_t total = 0;
     for (; p <= last; p += 64) {
-        const __m256i hits = _mm256_or_si256(
-            _mm256_and_si256(in_class_avx2<K1>(load32(p + o1), f1, a0, a1, a2),
-                             in_class_avx2<K2>(load32(p + o2), f2, b0, b1, b2)),
-            _mm256_and_si256(in_class_avx2<K1>(load32(p + o1 + 32), f1, a0, a1, a2),
-                             in_class_avx2<K2>(load32(p + o2 + 32), f2, b0, b1, b2)));
+        const __m256i r0 = in_class_avx2<KR>(load32(p + orare), f1, a0, a1, a2);
+        const __m256i r1 = in_class_avx2<KR>(load32(p + orare + 32), f1, a0, a1, a2);
         const __m256i least = _mm256_min_epu8(load32(p), load32(p + 32));
-        const __m256i any = _mm256_or_si256(hits, _mm256_subs_epu8(low, least));  // nonzero below 14
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(r0, r1), _mm256_subs_epu8(low, least));  // below 14
         if (_mm256_testz_si256(any, any)) continue;
+        const __m256i hits = _mm256_or_si256(_mm256_and_si256(r0, in_class_avx2<KS>(load32(p + oother), f2, b0, b1, b2)),
+                                             _mm256_and_si256(r1, in_class_avx2<KS>(load32(p + oother + 32), f2, b0, b1, b2)));
         if (!_mm256_testz_si256(hits, hits)) break;
         const __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
         if (!_mm256_testz_si256(zeros, zeros)) break;
@@ -615,14 +618,16 @@ bool plan_match(const std::string& needle, const std::array<char, 256>* table, I
     if (best[0].weight < 0) return false;
     if (best[1].weight < 0) best[1] = best[0];
     // The lower offset first: both loads then move through the text together.
-    if (best[1].offset < best[0].offset) std::swap(best[0], best[1]);
+    plan.second_rarer = best[1].offset < best[0].offset;
+    if (plan.second_rarer) std::swap(best[0], best[1]);
     plan.first_offset = best[0].offset;
     plan.first = best[0].cls;
     plan.second_offset = best[1].offset;
     plan.second = best[1].cls;
     plan.find = table ? pick_kernel<true>(level, plan.first.kind, plan.second.kind)
                       : pick_kernel<false>(level, plan.first.kind, plan.second.kind);
-    plan.skip = pick_skip(level, plan.first.kind, plan.second.kind);
+    plan.skip = plan.second_rarer ? pick_skip(level, plan.second.kind, plan.first.kind)
+                                  : pick_skip(level, plan.first.kind, plan.second.kind);
     return true;
 }
 

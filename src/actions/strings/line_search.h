@@ -103,6 +103,7 @@ struct MatchPlan {
     const char* upper = nullptr;  // the upper-casing table, or null for an exact match
     std::size_t first_offset = 0, second_offset = 0;
     ByteClass first, second;
+    bool second_rarer = false;  // the byte at the second offset is the less common one
     MatchFn find = nullptr;
     SkipFn skip = nullptr;  // null where the level has none
 };
