@@ -8,7 +8,8 @@
 # The action is timed inside one process (line_number_win: the module loaded by a minimal
 # host, RUNS calls, no Wine start counted), alternated with reading the file alone the way the
 # action reads it; grep by hyperfine as `grep -n -m1 -F` and `grep -n -m1 -i -F`, the any-case
-# search text in the other letter case.
+# search text in the other letter case. The mixed corpus also given as a text (the source
+# parameter holding the whole file), in-call.
 # Then, for the words, whole runs of nbhost.exe under Wine, which carry Wine's start.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -51,11 +52,20 @@ for kind in words long frequent mixed; do
       "$read_median" "$(echo "$ov_median / $read_median" | bc -l)" >> "$table"
   done
 done
+# The mixed corpus once more, given as a text: the source parameter holds the 100 MB itself.
+file=$data/lines-mixed-${size}mb.txt
+lines=$(wc -l < "$file")
+text_result=$($probe "$(winpath "$file")" zebra-QUOKKA-42 1 "$runs" text | tr -d '\r')
+echo "$text_result" | grep -q "line $lines\$" || { echo "ovLineNumber on the text did not find line $lines" >&2; exit 1; }
+
 echo
 echo "In-call time in ms of ovLineNumber (median and fastest of $runs calls in one process) against grep"
 echo "(mean and fastest of $runs runs); then ovLineNumber / grep, median and fastest; the median of"
 echo "reading the file alone in the same process, and ovLineNumber's median over it:"
 cat "$table"
+echo
+echo "The mixed corpus given as a text (case-sensitive), in-call:"
+echo "$text_result" | grep '^one call'
 
 # Whole processes: nbhost.exe under Wine carries Wine's start, which grep does not.
 file=$data/lines-words-${size}mb.txt

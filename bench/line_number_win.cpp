@@ -1,7 +1,8 @@
 // Time of ovLineNumber inside one process: the module loaded by a minimal host that keeps no
 // copy of the result, so the figures are the search's own, without any Wine start.
-//   line_number_win PLUGIN FILE NEEDLE FLAG [RUNS]
-// Runs the action RUNS times (default 9) on FILE and prints the line it found, then the
+//   line_number_win PLUGIN FILE NEEDLE FLAG [RUNS [text]]
+// Runs the action RUNS times (default 9) on FILE (with "text": on its contents given as the
+// source text) and prints the line it found, then the
 // fastest and the median time of one call; then the same for reading the file alone, front to
 // back as the action reads it (256 KiB at a time to a page boundary, sequential scan), the two
 // alternated.
@@ -51,14 +52,26 @@ double elapsed_ms(const LARGE_INTEGER& t0, const LARGE_INTEGER& t1, const LARGE_
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: line_number_win PLUGIN FILE NEEDLE FLAG [RUNS]\n");
+        std::fprintf(stderr, "usage: line_number_win PLUGIN FILE NEEDLE FLAG [RUNS [text]]\n");
         return 2;
     }
     const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 9;
     const bench::ExecFn exec = bench::load_plugin(argv[1], &cb_set_var);
     if (!exec) return 2;
 
-    const char* params[] = {argv[2], argv[3], argv[4], "R"};
+    // "text": the file's contents given as the source, as a script holding the text would.
+    std::string contents;
+    if (argc > 6 && std::strcmp(argv[6], "text") == 0) {
+        std::FILE* in = std::fopen(argv[2], "rb");
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", argv[2]);
+            return 2;
+        }
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) contents.append(chunk, n);
+        std::fclose(in);
+    }
+    const char* params[] = {contents.empty() ? argv[2] : contents.c_str(), argv[3], argv[4], "R"};
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
     std::vector<double> ms, read_ms;
