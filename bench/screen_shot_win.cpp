@@ -1,6 +1,8 @@
 // Time of a shot to a BMP file inside one process: ovScreenShot and ovHandleShot called
-// through the module's exports, against the same GDI capture done by a small program of the
-// bench's own (window DC, one block copy, GetDIBits, the file image in one buffer).
+// through the module's exports, against the plain GDI capture done by a small program of the
+// bench's own (window DC, one block copy into a compatible bitmap, GetDIBits, the file image
+// in one buffer). At 32 bits the module copies into a DIB section instead and writes its rows
+// as they are; the files must come out the same bytes.
 //   screen_shot_win PLUGIN OUT_FOLDER [RUNS]
 // Two peers, each the plain way for its case:
 // - to a new file: the file created under its name and written in one go;

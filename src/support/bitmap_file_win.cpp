@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "call.h"
+#include "string_ids.h"
 #include "support/safe_replace_win.h"
 #include "support/unique_handle.h"
 #include "support/win_error.h"
@@ -20,6 +21,25 @@ int supported_depth(int bits) {
         case 1: case 4: case 8: case 16: case 24: case 32: return bits;
         default: return 32;
     }
+}
+
+// The file header, the info header and `colours` entries of the colour table at `out`, for
+// `image` bytes of pixel rows after them. GetDIBits may have rewritten some of the info
+// header's fields; the file states them plainly.
+void put_headers(std::uint8_t* out, DibInfo info, std::size_t image, std::size_t colours) {
+    info.header.biCompression = BI_RGB;
+    info.header.biSizeImage = static_cast<DWORD>(image);
+    info.header.biClrUsed = 0;
+    info.header.biClrImportant = 0;
+    const std::size_t offset = 14 + sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(out + 2, static_cast<std::uint32_t>(offset + image));
+    put16(out + 6, 0);
+    put16(out + 8, 0);
+    put32(out + 10, static_cast<std::uint32_t>(offset));
+    std::memcpy(out + 14, &info.header, sizeof info.header);
+    std::memcpy(out + 14 + sizeof info.header, info.colours, colours * sizeof(RGBQUAD));
 }
 
 }  // namespace
@@ -70,21 +90,22 @@ FileImage bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel, HDC display) {
                       reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == 0)
             throw_last_error();
     }
-    // GetDIBits may rewrite these fields; the file states them plainly.
-    info.header.biCompression = BI_RGB;
-    info.header.biSizeImage = static_cast<DWORD>(image);
-    info.header.biClrUsed = 0;
-    info.header.biClrImportant = 0;
-
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(out + 2, static_cast<std::uint32_t>(file.size));
-    put16(out + 6, 0);
-    put16(out + 8, 0);
-    put32(out + 10, static_cast<std::uint32_t>(offset));
-    std::memcpy(out + 14, &info.header, sizeof info.header);
-    std::memcpy(out + 14 + sizeof info.header, info.colours, colours * sizeof(RGBQUAD));
+    put_headers(out, info, image, colours);
     return file;
+}
+
+void save_rows_file(const char* path, int width, int height, int bits, const void* rows) {
+    DibInfo info;
+    init_dib_info(info, width, height, bits);
+    const std::size_t image = dib_stride(width, bits) * static_cast<std::size_t>(height);
+    std::uint8_t headers[14 + sizeof(BITMAPINFOHEADER)];
+    put_headers(headers, info, image, 0);
+    // The headers, then the rows where they lie: two writes, no copy of the picture.
+    file_replacement file;
+    if (!file.open(path)) throw_file_failure(MsgCannotCreateFile, path);
+    file.write(std::string_view(reinterpret_cast<const char*>(headers), sizeof headers));
+    file.write(std::string_view(static_cast<const char*>(rows), image));
+    if (!file.commit()) throw_file_failure(MsgCannotCreateFile, path);
 }
 
 void save_bitmap_file(const char* path, HBITMAP bitmap, int bits_per_pixel) {

@@ -42,6 +42,11 @@ struct FileImage {
 // holds already saves taking the screen's); null takes the screen's for the call.
 FileImage bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel, HDC display = nullptr);
 
+// Saves `rows` (height rows of width pixels at `bits` per pixel, 16, 24 or 32, bottom row
+// first, each padded to whole 32-bit words: a DIB section's bits) as a BMP file at `path`,
+// created or replaced whole or not at all, as save_bitmap_file does.
+void save_rows_file(const char* path, int width, int height, int bits, const void* rows);
+
 // Writes that image to `path`, creating or replacing the file whole or not at all. Throws ov::Failure
 // "Cannot create file "<full path>". <system message>" when the file cannot be created.
 void save_bitmap_file(const char* path, HBITMAP bitmap, int bits_per_pixel);

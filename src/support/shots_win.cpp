@@ -15,6 +15,28 @@ bool CaptureWindowToFile(HWND window, const char* path) {
     RECT r{};
     if (!GetWindowRect(window, &r)) return false;
     const int width = r.right - r.left, height = r.bottom - r.top;
+    // The window's context is the display's: its depth, and the pixels read through it.
+    const int bits = GetDeviceCaps(source.get(), BITSPIXEL) * GetDeviceCaps(source.get(), PLANES);
+    if (bits == 32 && width > 0 && height > 0) {
+        // At 32 bits a DIB section's rows are the file's own: the block copy goes straight into
+        // them, and nothing is read back through GetDIBits.
+        DibInfo info;
+        init_dib_info(info, width, height, 32);
+        void* rows = nullptr;
+        unique_hbitmap picture(
+            CreateDIBSection(source.get(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &rows, nullptr, 0));
+        if (!picture || !rows) throw_last_error();
+        unique_hdc canvas(CreateCompatibleDC(source.get()));
+        if (!canvas) throw_last_error();
+        {
+            select_object chosen(canvas.get(), picture.get());
+            BitBlt(canvas.get(), 0, 0, width, height, source.get(), 0, 0, SRCCOPY);
+        }
+        canvas.reset();
+        GdiFlush();  // the copy is in the rows before they are written
+        save_rows_file(path, width, height, 32, rows);
+        return true;
+    }
     unique_hbitmap picture(CreateCompatibleBitmap(source.get(), width, height));
     if (!picture) throw_last_error();
     unique_hdc canvas(CreateCompatibleDC(source.get()));
@@ -24,8 +46,6 @@ bool CaptureWindowToFile(HWND window, const char* path) {
         BitBlt(canvas.get(), 0, 0, width, height, source.get(), 0, 0, SRCCOPY);
     }
     canvas.reset();
-    // The window's context is the display's: its depth, and the pixels read through it.
-    const int bits = GetDeviceCaps(source.get(), BITSPIXEL) * GetDeviceCaps(source.get(), PLANES);
     save_picture_file(path, picture.get(), bits, source.get());
     return true;
 }
