@@ -387,6 +387,19 @@ TEST(LineSearch, QuietStretchesAgreeWithThePlainLoops) {
     }
 }
 
+// A zero byte just where a pass over quiet text begins, before the first place it tests for
+// the needle's rarer byte (here the Q, three bytes into the needle).
+TEST(LineSearch, AZeroByteWhereAQuietPassBegins) {
+    for (std::size_t zero = 0; zero < 8; ++zero) {
+        SCOPED_TRACE(zero);
+        std::string text(300, 'a');
+        text[zero] = '\0';
+        text += "\nxyzQ\n";
+        EXPECT_EQ(all_matches(text, "xyzQ", true), Lines{});
+        for (auto level : levels()) EXPECT_EQ(search(text, "xyzQ", true, 256 * 1024, {level}).count, zero ? 1u : 0u);
+    }
+}
+
 // A zero byte deep in a long text ends it, wherever it falls: in a line already matched, in
 // a line still searched, right after a CR; the lines after it are no lines.
 TEST(LineSearch, AZeroByteFarIntoTheText) {

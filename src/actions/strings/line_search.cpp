@@ -337,25 +337,34 @@ OV_AVX2 const char* find_match_avx2(const char* b, const char* e, const MatchPla
     return i < starts ? find_match_plain<Folded>(b + i, e, plan) : nullptr;
 }
 
-// The pass over quiet text. Each block of 64 starts is tested for the rarer filter byte and
-// for a byte below 14 among its 64 bytes together; only a block with either is looked at
-// again: one with a candidate (both filter bytes) or a zero byte ends the pass, and any other
+// Line breaks in [b, e), the byte at e looked at for a CR's LF.
+inline std::uint32_t breaks_before(const char* b, const char* e) {
+    std::uint32_t n = 0;
+    for (const char* p = b; p < e; ++p) n += *p == '\n' || (*p == '\r' && p[1] != '\n');
+    return n;
+}
+
+// The pass over quiet text. It goes by blocks of 64 bytes at q, the rarer filter byte's
+// places for the 64 starts from q - orare, so that one pair of loads serves every test: for
+// the rarer filter byte and for a byte below 14. Only a block with either is looked at again:
+// one with a candidate (the other filter byte too) or a zero byte ends the pass, and any other
 // has its breaks counted. A break at p is an LF at p, or a CR at p not followed by an LF; in a
-// block [p, p + 64) that is the number of bytes at which a CR stands or the next byte is an
-// LF, plus an LF at p, less an LF at p + 64. The count goes through bit masks into a general
+// block [q, q + 64) that is the number of bytes at which a CR stands or the next byte is an
+// LF, plus an LF at q, less an LF at q + 64. The count goes through bit masks into a general
 // register: in 32-bit code a vector counter would not stay in one.
 // KR, KS: the class kinds of the rarer filter byte and of the other.
 template <int KR, int KS>
 OV_AVX2_POPCNT const char* skip_quiet_avx2(const char* b, const char* starts_end, const char* bytes_end,
                                            const MatchPlan& plan, std::uint64_t* breaks) {
-    const std::size_t o2 = plan.second_offset;
-    // A block reads 64 bytes from each filter offset, and the byte after its own 64.
-    const auto reach = static_cast<std::ptrdiff_t>(64 + std::max<std::size_t>(o2, 1));
-    if (starts_end - b < 64 || bytes_end - b < reach) return b;
-    const char* last = std::min(starts_end - 64, bytes_end - reach);
     const bool second_rarer = plan.second_rarer;
     const std::size_t orare = second_rarer ? plan.second_offset : plan.first_offset;
     const std::size_t oother = second_rarer ? plan.first_offset : plan.second_offset;
+    const std::ptrdiff_t other = static_cast<std::ptrdiff_t>(oother) - static_cast<std::ptrdiff_t>(orare);
+    // A block reads 64 bytes at q and at q + other, and the byte after its own 64.
+    const std::ptrdiff_t reach = 64 + std::max<std::ptrdiff_t>(other, 1);
+    const char* q = b + orare;
+    if (starts_end - b < 64 || bytes_end - q < reach) return b;
+    const char* last = std::min(starts_end - 64 + orare, bytes_end - reach);
     const ByteClass &cr_ = second_rarer ? plan.second : plan.first, &cs_ = second_rarer ? plan.first : plan.second;
     const __m256i f1 = _mm256_set1_epi8(static_cast<char>(cr_.fold)), a0 = _mm256_set1_epi8(value(cr_, 0)),
                   a1 = _mm256_set1_epi8(value(cr_, 1)), a2 = _mm256_set1_epi8(value(cr_, 2));
@@ -365,29 +374,34 @@ OV_AVX2_POPCNT const char* skip_quiet_avx2(const char* b, const char* starts_end
     // Opaque to the compiler, so that it keeps them (in a register or on the stack) rather
     // than building them afresh in every round.
     __asm__("" : "+x"(lf), "+x"(cr), "+x"(low));
-    const char* p = b;
-    // A stretch lies within one text of less than 4 GiB.
-    std::uint32_t total = 0;
-    for (; p <= last; p += 64) {
-        const __m256i r0 = in_class_avx2<KR>(load32(p + orare), f1, a0, a1, a2);
-        const __m256i r1 = in_class_avx2<KR>(load32(p + orare + 32), f1, a0, a1, a2);
-        const __m256i least = _mm256_min_epu8(load32(p), load32(p + 32));
+    // The bytes before the first block are tested one by one: a zero byte among them ends the
+    // pass before it starts.
+    for (const char* p = b; p < q; ++p)
+        if (*p == '\0') return b;
+    // Breaks from b on; a stretch lies within one text of less than 4 GiB.
+    std::uint32_t total = breaks_before(b, q);
+    for (; q <= last; q += 64) {
+        const __m256i v0 = load32(q), v1 = load32(q + 32);
+        const __m256i r0 = in_class_avx2<KR>(v0, f1, a0, a1, a2), r1 = in_class_avx2<KR>(v1, f1, a0, a1, a2);
+        const __m256i least = _mm256_min_epu8(v0, v1);
         const __m256i any = _mm256_or_si256(_mm256_or_si256(r0, r1), _mm256_subs_epu8(low, least));  // below 14
         if (_mm256_testz_si256(any, any)) continue;
-        const __m256i hits = _mm256_or_si256(_mm256_and_si256(r0, in_class_avx2<KS>(load32(p + oother), f2, b0, b1, b2)),
-                                             _mm256_and_si256(r1, in_class_avx2<KS>(load32(p + oother + 32), f2, b0, b1, b2)));
+        const __m256i hits = _mm256_or_si256(_mm256_and_si256(r0, in_class_avx2<KS>(load32(q + other), f2, b0, b1, b2)),
+                                             _mm256_and_si256(r1, in_class_avx2<KS>(load32(q + other + 32), f2, b0, b1, b2)));
         if (!_mm256_testz_si256(hits, hits)) break;
         const __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
         if (!_mm256_testz_si256(zeros, zeros)) break;
         const auto g0 = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(load32(p + 1), lf), _mm256_cmpeq_epi8(load32(p), cr))));
-        const auto g1 = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_or_si256(_mm256_cmpeq_epi8(load32(p + 33), lf), _mm256_cmpeq_epi8(load32(p + 32), cr))));
-        total += static_cast<std::uint32_t>(__builtin_popcount(g0) + __builtin_popcount(g1) + (p[0] == '\n'));
-        total -= p[64] == '\n';
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(load32(q + 1), lf), _mm256_cmpeq_epi8(v0, cr))));
+        const auto g1 = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(load32(q + 33), lf), _mm256_cmpeq_epi8(v1, cr))));
+        total += static_cast<std::uint32_t>(__builtin_popcount(g0) + __builtin_popcount(g1) + (q[0] == '\n'));
+        total -= q[64] == '\n';
     }
-    *breaks += total;
-    return p;
+    // The starts from q - orare on are not passed over: their breaks are taken back.
+    const char* stop = q - orare;
+    *breaks += total - breaks_before(stop, q);
+    return stop;
 }
 
 // The SSE2 shortcut of the table upper-casing: blocks of plain ASCII, when the table maps
