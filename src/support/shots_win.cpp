@@ -8,6 +8,17 @@
 
 namespace ov {
 
+namespace {
+// The source's top-left width × height pixels copied in one block into `picture`, which is
+// selected into no context once this returns.
+void copy_block(HDC source, HBITMAP picture, int width, int height) {
+    unique_hdc canvas(CreateCompatibleDC(source));
+    if (!canvas) throw_last_error();
+    select_object chosen(canvas.get(), picture);
+    BitBlt(canvas.get(), 0, 0, width, height, source, 0, 0, SRCCOPY);
+}
+}  // namespace
+
 bool CaptureWindowToFile(HWND window, const char* path) {
     // Window 0 gives the screen's context here; its rectangle then fails below.
     window_dc source = window_dc::whole(window);
@@ -26,26 +37,14 @@ bool CaptureWindowToFile(HWND window, const char* path) {
         unique_hbitmap picture(
             CreateDIBSection(source.get(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &rows, nullptr, 0));
         if (!picture || !rows) throw_last_error();
-        unique_hdc canvas(CreateCompatibleDC(source.get()));
-        if (!canvas) throw_last_error();
-        {
-            select_object chosen(canvas.get(), picture.get());
-            BitBlt(canvas.get(), 0, 0, width, height, source.get(), 0, 0, SRCCOPY);
-        }
-        canvas.reset();
+        copy_block(source.get(), picture.get(), width, height);
         GdiFlush();  // the copy is in the rows before they are written
         save_rows_file(path, width, height, 32, rows);
         return true;
     }
     unique_hbitmap picture(CreateCompatibleBitmap(source.get(), width, height));
     if (!picture) throw_last_error();
-    unique_hdc canvas(CreateCompatibleDC(source.get()));
-    if (!canvas) throw_last_error();
-    {
-        select_object chosen(canvas.get(), picture.get());
-        BitBlt(canvas.get(), 0, 0, width, height, source.get(), 0, 0, SRCCOPY);
-    }
-    canvas.reset();
+    copy_block(source.get(), picture.get(), width, height);
     save_picture_file(path, picture.get(), bits, source.get());
     return true;
 }
