@@ -1,7 +1,8 @@
 #include "text.h"
 
 #include <cstring>
-#if defined(__SSE2__) || defined(__i386__)
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
 #include <emmintrin.h>
 #endif
 
@@ -11,10 +12,24 @@
 
 namespace ov {
 
+namespace {
+#if defined(__i386__)
+bool detect_sse2() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
+}
+#elif defined(__x86_64__)
+bool detect_sse2() { return true; }
+#else
+bool detect_sse2() { return false; }
+#endif
+// What the processor offers does not change while the module is loaded.
+const bool g_sse2 = detect_sse2();
+
+#if defined(__i386__) || defined(__x86_64__)
 // Aligned 16-byte loads never cross a page boundary, so none touches a page the text does
 // not reach, though it may read bytes past the terminator within the text's last page.
-#if defined(__SSE2__) || defined(__i386__)
-__attribute__((target("sse2"), no_sanitize("address"))) std::size_t text_length(const char* text) {
+__attribute__((target("sse2"), no_sanitize("address"))) std::size_t length_sse2(const char* text) {
     const auto start = reinterpret_cast<std::uintptr_t>(text);
     const char* p = reinterpret_cast<const char*>(start & ~std::uintptr_t{15});
     const __m128i zero = _mm_setzero_si128();
@@ -28,9 +43,17 @@ __attribute__((target("sse2"), no_sanitize("address"))) std::size_t text_length(
         if (mask) return static_cast<std::size_t>(p + __builtin_ctz(mask) - text);
     }
 }
-#else
-std::size_t text_length(const char* text) { return std::strlen(text); }
 #endif
+}  // namespace
+
+bool cpu_has_sse2() { return g_sse2; }
+
+std::size_t text_length(const char* text) {
+#if defined(__i386__) || defined(__x86_64__)
+    if (g_sse2) return length_sse2(text);
+#endif
+    return std::strlen(text);
+}
 
 std::string_view trim_left(std::string_view t) {
     std::size_t i = 0;

@@ -1,11 +1,12 @@
 #include "support/drop_files.h"
 
 #include <cstring>
-#if defined(__SSE2__) || defined(__i386__)
+#if defined(__SSE2__) || defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
 #include "support/little_endian.h"
+#include "text.h"
 
 namespace ov::drop {
 
@@ -23,11 +24,11 @@ std::vector<std::uint8_t> build(const std::vector<std::string_view>& paths) {
 }
 
 namespace {
-// Where the NUL that ends the path at `at` lies (its first byte), or size when the block ends
-// first. A step looks at 16 bytes while that many are left.
-#if defined(__SSE2__) || defined(__i386__)
-__attribute__((target("sse2"))) std::size_t nul_at(const std::uint8_t* block, std::size_t at, std::size_t size,
-                                                   bool wide) {
+#if defined(__SSE2__) || defined(__i386__) || defined(__x86_64__)
+// The vector steps below, 16 bytes at a time while that many are left; each stops where the
+// plain loop after it takes over (at the answer, or before the last bytes).
+__attribute__((target("sse2"))) std::size_t nul_steps(const std::uint8_t* block, std::size_t at, std::size_t size,
+                                                      bool wide) {
     const __m128i zero = _mm_setzero_si128();
     for (; size - at >= 16; at += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
@@ -36,8 +37,27 @@ __attribute__((target("sse2"))) std::size_t nul_at(const std::uint8_t* block, st
         if (wide) mask &= 0x5555;
         if (mask) return at + static_cast<std::size_t>(__builtin_ctz(mask));
     }
-#else
+    return at;
+}
+
+__attribute__((target("sse2"))) std::size_t ascii_steps(const std::uint8_t* units, std::size_t n, char* out) {
+    const __m128i beyond = _mm_set1_epi16(static_cast<short>(0xFF80));
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, beyond), _mm_setzero_si128())) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+    return i;
+}
+#define OV_DROP_VECTOR_STEPS 1
+#endif
+
+// Where the NUL that ends the path at `at` lies (its first byte), or size when the block ends
+// first.
 std::size_t nul_at(const std::uint8_t* block, std::size_t at, std::size_t size, bool wide) {
+#ifdef OV_DROP_VECTOR_STEPS
+    if (cpu_has_sse2()) at = nul_steps(block, at, size, wide);
 #endif
     const std::size_t unit = wide ? 2 : 1;
     for (; size - at >= unit; at += unit)
@@ -47,18 +67,10 @@ std::size_t nul_at(const std::uint8_t* block, std::size_t at, std::size_t size, 
 
 // n little-endian 16-bit units as bytes into out, when every one is ASCII; false otherwise
 // (out then holds anything).
-#if defined(__SSE2__) || defined(__i386__)
-__attribute__((target("sse2"))) bool ascii_units(const std::uint8_t* units, std::size_t n, char* out) {
-    const __m128i beyond = _mm_set1_epi16(static_cast<short>(0xFF80));
-    std::size_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, beyond), _mm_setzero_si128())) != 0xFFFF) return false;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
-    }
-#else
 bool ascii_units(const std::uint8_t* units, std::size_t n, char* out) {
     std::size_t i = 0;
+#ifdef OV_DROP_VECTOR_STEPS
+    if (cpu_has_sse2()) i = ascii_steps(units, n, out);
 #endif
     for (; i < n; ++i) {
         if ((units[2 * i] & 0x80) | units[2 * i + 1]) return false;
