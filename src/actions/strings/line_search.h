@@ -9,13 +9,15 @@
 //
 // The text arrives in pieces (a file is read a window at a time, never whole) and each
 // window is searched as it comes: only the few bytes a match could still need are carried
-// into the next one, so a line may span any number of windows. Line breaks are counted only
-// up to a match, and the locale is asked only where the bytes already match. Candidates are
-// found a vector at a time by the two needle bytes least likely to occur in a text; under a
-// single-byte code page the upper-casing is a byte table taken from the system once per
-// search, folded into that filter (a text byte is tested against every byte that upper-cases
-// to the needle's), so only candidates are upper-cased. Under a multi-byte code page each
-// line is upper-cased by the system on its own.
+// into the next one, so a line may span any number of windows; fresh bytes are read to a page
+// boundary. Line breaks are counted only up to a match, and the locale is asked only where
+// the bytes already match. Candidates are found a vector at a time by the two needle bytes
+// least likely to occur in a text; where the processor has AVX2, quiet text (neither the
+// rarer of the two nor a control byte) is passed over in one pass that counts its breaks on
+// the way. Under a single-byte code page the upper-casing is a byte table taken from the
+// system once per search, folded into that filter (a text byte is tested against every byte
+// that upper-cases to the needle's), so only candidates are upper-cased. Under a multi-byte
+// code page each line is upper-cased by the system on its own.
 #pragma once
 
 #include <array>
