@@ -522,14 +522,12 @@ const char* find_bytes(const char* b, const char* e, const char* needle, std::si
 
 namespace {
 // The system's upper-casing of every single byte. Under a single-byte code page each byte
-// is a character on its own, so this table upper-cases any text exactly as the system does.
+// is a character on its own, so this table upper-cases any text exactly as the system does;
+// for the same reason one call upper-cases all 255 bytes as 255 calls of one byte would.
 std::array<char, 256> system_upper_table() {
     std::array<char, 256> table{};
-    for (int c = 1; c < 256; ++c) {
-        char ch = static_cast<char>(c);
-        sys::upper_ansi(&ch, 1);
-        table[static_cast<std::size_t>(c)] = ch;
-    }
+    for (int c = 1; c < 256; ++c) table[static_cast<std::size_t>(c)] = static_cast<char>(c);
+    sys::upper_ansi(table.data() + 1, 255);
     return table;
 }
 
