@@ -499,11 +499,6 @@ const char* find_zero(const char* b, const char* e, Isa level) {
     return find_zero_plain(b, e);
 }
 
-const char* skip_quiet(const char* b, const char* starts_end, const char* bytes_end, const MatchPlan& plan,
-                       std::uint64_t* breaks) {
-    return plan.skip ? plan.skip(b, starts_end, bytes_end, plan, breaks) : b;
-}
-
 const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m, Isa level) {
     if (m == 0 || static_cast<std::size_t>(e - b) < m) return nullptr;
 #ifdef OV_HAVE_VECTOR_PATHS

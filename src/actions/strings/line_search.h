@@ -199,10 +199,6 @@ const char* find_zero(const char* b, const char* e, Isa level = best_isa());
 std::uint64_t count_breaks_to_zero(const char* b, const char* e, const char** zero, Isa level = best_isa());
 // The first CR, LF or zero byte in [b, e), or e.
 const char* find_break_or_zero(const char* b, const char* e, Isa level = best_isa());
-// The quiet stretch from b that a search for the plan may pass over in one go, with its
-// breaks counted (see SkipFn); b itself at levels without such a pass.
-const char* skip_quiet(const char* b, const char* starts_end, const char* bytes_end, const MatchPlan& plan,
-                       std::uint64_t* breaks);
 // The first occurrence of needle (m >= 1 bytes) in [b, e), or null.
 const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m,
                        Isa level = best_isa());
