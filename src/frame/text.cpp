@@ -23,9 +23,6 @@ bool detect_sse2() { return true; }
 #else
 bool detect_sse2() { return false; }
 #endif
-// What the processor offers does not change while the module is loaded.
-const bool g_sse2 = detect_sse2();
-
 #if defined(__i386__) || defined(__x86_64__)
 // Aligned 16-byte loads never cross a page boundary, so none touches a page the text does
 // not reach, though it may read bytes past the terminator within the text's last page.
@@ -46,11 +43,16 @@ __attribute__((target("sse2"), no_sanitize("address"))) std::size_t length_sse2(
 #endif
 }  // namespace
 
-bool cpu_has_sse2() { return g_sse2; }
+// Asked once, at the first call: what the processor offers does not change while the module
+// is loaded, and a look-up made at a first call serves the start-up of other files as well.
+bool cpu_has_sse2() {
+    static const bool sse2 = detect_sse2();
+    return sse2;
+}
 
 std::size_t text_length(const char* text) {
 #if defined(__i386__) || defined(__x86_64__)
-    if (g_sse2) return length_sse2(text);
+    if (cpu_has_sse2()) return length_sse2(text);
 #endif
     return std::strlen(text);
 }

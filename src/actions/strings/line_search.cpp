@@ -7,6 +7,7 @@
 
 #include "ansi_chars.h"
 #include "sys.h"
+#include "text.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -95,13 +96,7 @@ const char* find_match_plain(const char* b, const char* e, const MatchPlan& plan
 // Every x86 that runs a current Windows has SSE2; the AVX2 level also takes POPCNT, and needs
 // the system to keep the wide registers across thread switches (XGETBV).
 Isa detect_isa() {
-#if defined(__x86_64__)
-    bool sse2 = true;
-#else
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    bool sse2 = __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
-#endif
-    if (!sse2) return Isa::plain;
+    if (!cpu_has_sse2()) return Isa::plain;
     unsigned a1 = 0, b1 = 0, c1 = 0, d1 = 0;
     if (!__get_cpuid(1, &a1, &b1, &c1, &d1) || !(c1 & bit_OSXSAVE) || !(c1 & bit_AVX) || !(c1 & bit_POPCNT))
         return Isa::sse2;
