@@ -63,18 +63,7 @@ std::string failure_reason(std::uint32_t code, unsigned no_text_id, std::uint32_
     return text.empty() ? code_message(no_text_id, shown) : text;
 }
 
-std::string code_message(unsigned id, std::uint32_t code) {
-    static const char digits[] = "0123456789ABCDEF";
-    char text[11];
-    char* at = text + sizeof text;
-    do {
-        *--at = digits[code & 0xF];
-        code >>= 4;
-    } while (code);
-    *--at = 'x';
-    *--at = '0';
-    return message(id, std::string_view(at, static_cast<std::size_t>(text + sizeof text - at)));
-}
+std::string code_message(unsigned id, std::uint32_t code) { return message(id, "0x" + hex_digits(code)); }
 
 void throw_error(std::uint32_t code) { throw Failure(failure_reason(code)); }
 

@@ -27,16 +27,7 @@ std::int32_t from_binary(std::string_view text) {
     return static_cast<std::int32_t>(sum);
 }
 
-std::string to_hex(std::int32_t n) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    auto bits = static_cast<std::uint32_t>(n);
-    std::string out;
-    do {
-        out.insert(out.begin(), kDigits[bits & 15]);
-        bits >>= 4;
-    } while (bits);
-    return out;
-}
+std::string to_hex(std::int32_t n) { return hex_digits(static_cast<std::uint32_t>(n)); }
 
 std::int32_t from_hex(std::string_view text) {
     std::string prefixed = "$";
