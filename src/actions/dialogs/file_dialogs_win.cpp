@@ -95,15 +95,15 @@ void write_choice(Call& c, bool multiple, const std::vector<std::string>& paths)
 }
 
 // The newer dialog; false when the system cannot make it.
-bool newer_file_dialog(Call& c, dialogs::FileDialog kind, bool save, const std::string& folder, bool multiple) {
-    const std::string filter = dialogs::filter_list(c.arg(kFilter));
+bool newer_file_dialog(Call& c, dialogs::FileDialog kind, bool save, const std::string& filter, const std::string& folder,
+                       bool multiple) {
     dialogs::ItemDialogRequest request;
     request.save = save;
     request.initial_name = c.arg(kInitialName);
     request.default_ext = c.arg(kDefaultExt);
     request.title = c.arg(kTitle);
-    request.filter_list = filter;
-    request.filter_index = dialogs::filter_position(c.arg(kFilterIndex), dialogs::filter_pairs(filter).size());
+    request.filters = dialogs::filter_pairs(filter);
+    request.filter_index = dialogs::filter_position(c.arg(kFilterIndex), request.filters.size());
     request.folder = folder;
     request.options = dialogs::item_dialog_options(c.arg(kOptions), kind);
     dialogs::ItemDialogOutcome outcome = dialogs::show_item_dialog(request);
@@ -133,14 +133,16 @@ bool file_dialog(Call& c, dialogs::FileDialog kind) {
     std::string folder;
     if (c.arg(kInitialDir).size() < MAX_PATH && directory_exists(c.c_str(kInitialDir))) folder = c.c_str(kInitialDir);
 
-    if (!dialogs::wants_classic_dialog(c.arg(kOptions)) && newer_file_dialog(c, kind, save, folder, multiple))
+    // The filter list as both dialogs take it.
+    const std::string filter = dialogs::filter_list(c.arg(kFilter));
+
+    if (!dialogs::wants_classic_dialog(c.arg(kOptions)) && newer_file_dialog(c, kind, save, filter, folder, multiple))
         return true;
 
     // Two zero bytes beyond the room the dialog is told of: the list it returns always ends.
     std::vector<char> names(kNameBuffer + 2, '\0');
     std::string_view initial = dialogs::bounded(c.arg(kInitialName), kNameBuffer - 1);
     std::memcpy(names.data(), initial.data(), initial.size());
-    const std::string filter = dialogs::filter_list(c.arg(kFilter));
     auto text_or_null = [&](int i) { return c.arg(i).empty() ? nullptr : c.c_str(i); };
 
     OPENFILENAMEA dialog{};

@@ -108,11 +108,10 @@ ItemDialogOutcome show_item_dialog(const ItemDialogRequest& request) {
     outcome.kind = ItemDialogOutcome::Cancelled;
 
     // A setting the dialog refuses leaves its own: the dialog still shows.
-    const std::vector<FilterPair> pairs = filter_pairs(request.filter_list);
     std::vector<std::wstring> texts;
-    texts.reserve(pairs.size() * 2);  // the specs point into these texts
+    texts.reserve(request.filters.size() * 2);  // the specs point into these texts
     std::vector<COMDLG_FILTERSPEC> specs;
-    for (const auto& pair : pairs) {
+    for (const auto& pair : request.filters) {
         texts.push_back(wide_from_ansi(pair.description));
         const wchar_t* name = texts.back().c_str();
         texts.push_back(wide_from_ansi(pair.patterns));

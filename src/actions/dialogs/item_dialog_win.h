@@ -9,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "file_names.h"
+
 namespace ov::dialogs {
 
 struct ItemDialogRequest {
     bool save = false;
     std::string_view initial_name, default_ext, title;  // empty: the system's own
-    std::string_view filter_list;   // as filter_list() makes it; empty offers no file types
+    std::vector<FilterPair> filters;  // the file types offered; none offers no file types
     std::uint32_t filter_index = 1;  // the pair selected at first, from 1
     std::string folder;              // an existing folder, or empty
     std::uint32_t options = 0;       // FILEOPENDIALOGOPTIONS
