@@ -94,6 +94,8 @@ void confirm(HWND dialog) {
 class Dialogs : public testing::Test {
 protected:
     ovtest::Watchdog dog_{120};
+    // A file chosen moves the process's current folder: each test puts back the one it found.
+    ovtest::CurrentDirectory current_{"."};
     Loaded m_;
     HWND workform_ = nullptr, application_ = nullptr;
 
@@ -1113,6 +1115,108 @@ TEST_F(FileDialogs, OverwritePromptIsAnsweredInASecondBox) {
     EXPECT_EQ(writes(), (Writes{{"S", ovtest::full_path(file)}}));
 }
 
+// The process's current folder after a file dialog, judged by what a bare file name finds
+// afterwards: after OK the chosen file's folder, unless "ofNoChangeDir" keeps the one from
+// before the call; after Cancel, the one from before. The same on every dialog and path,
+// whatever the dialog did to the current folder while it was open.
+TEST_F(FileDialogs, TheCurrentFolderFollowsTheChoiceUnlessTheWordKeepsIt) {
+    const std::string dir = ovtest::scratch_dir();
+    // Each folder holds a probe file of a size of its own: the size ovFileSize reads for the
+    // bare name says which folder was current.
+    const std::string before = dir + "\\before", chosen = dir + "\\chosen", wander = dir + "\\wander";
+    const std::pair<const std::string*, const char*> probes[] = {{&before, "1"}, {&chosen, "22"}, {&wander, "333"}};
+    for (const auto& [folder, bytes] : probes) {
+        ASSERT_TRUE(CreateDirectoryA(folder->c_str(), nullptr)) << *folder;
+        ovtest::write_file(*folder + "\\probe.txt", bytes);
+    }
+    for (const char* name : {"pick.txt", "also.txt"}) ovtest::write_file(chosen + "\\" + name, "x");
+    const std::string doomed = dir + "\\doomed";
+
+    struct Row {
+        const char* action;
+        Shown shown;
+        bool keep;  // "ofNoChangeDir" among the words
+        bool ok;    // OK, else Cancel
+        bool multiple = false;  // two files chosen ("ofAllowMultiSelect")
+        bool removed = false;   // the chosen file's folder is removed while the dialog is open
+    };
+    std::vector<Row> rows;
+    for (const char* action : {"ovOpenFileDialog", "ovSaveFileDialog", "ovOpenImageDialog", "ovSaveImageDialog"})
+        for (Shown shown : {Shown::Newer, Shown::Explorer, Shown::OldStyle})
+            for (bool keep : {false, true})
+                for (bool ok : {true, false}) rows.push_back({action, shown, keep, ok});
+    // A multiple choice, and a chosen folder gone before OK is pressed (the result is still the
+    // path chosen; the current folder stays).
+    for (Shown shown : {Shown::Newer, Shown::Explorer})
+        for (bool keep : {false, true}) {
+            rows.push_back({"ovOpenFileDialog", shown, keep, true, /*multiple*/ true});
+            rows.push_back({"ovOpenImageDialog", shown, keep, true, /*multiple*/ true});
+            rows.push_back({"ovSaveFileDialog", shown, keep, true, false, /*removed*/ true});
+            rows.push_back({"ovOpenFileDialog", shown, keep, true, false, /*removed*/ true});
+        }
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.action) + " " + shown_name(row.shown) + (row.keep ? " ofNoChangeDir" : "") +
+                     (row.ok ? " OK" : " Cancel") + (row.multiple ? " two files" : "") +
+                     (row.removed ? " folder removed" : ""));
+        const std::string& from = row.removed ? doomed : chosen;
+        if (row.removed) {
+            ASSERT_TRUE(CreateDirectoryA(doomed.c_str(), nullptr));
+            ovtest::write_file(doomed + "\\pick.txt", "x");
+        }
+        std::vector<std::string> files = {ovtest::full_path(from + "\\pick.txt")};
+        if (row.multiple) files.push_back(ovtest::full_path(from + "\\also.txt"));
+        ShownAs as(m_.host().module(), row.shown, std::string(row.keep ? "ofNoChangeDir " : "") +
+                                                      (row.multiple ? "ofAllowMultiSelect" : ""));
+        ovtest::CurrentDirectory here(before);
+        // A multiple choice is made among the names of the folder shown; one file is typed as
+        // a full path in a dialog that shows another folder.
+        const std::string opens_in = row.multiple ? chosen : wander;
+        std::int32_t r = run(row.action, {"", "", "", "", opens_in, "", as.words, "F"}, [&](HWND d) {
+            expect_dialog(d, row.shown);
+            // While the user browses, the system's dialog may make the folder it shows current
+            // (the classic one does with every folder it shows): so it has, here.
+            SetCurrentDirectoryA(wander.c_str());
+            if (row.multiple) type_file_name(d, "\"pick.txt\" \"also.txt\"");
+            else type_file_name(d, files.front());
+            if (row.removed) {
+                DeleteFileA((doomed + "\\pick.txt").c_str());
+                EXPECT_TRUE(RemoveDirectoryA(doomed.c_str()));
+            }
+            if (row.ok) confirm(d);
+            else ovtest::post_cancel(d);
+        });
+        EXPECT_EQ(r, 1);
+        Writes want;
+        if (!row.ok) want = {{"F", "False"}};
+        else if (row.multiple) want = {{"F0", files[0]}, {"F1", files[1]}};
+        else want = {{"F", files[0]}};
+        if (row.multiple) {
+            Writes got = writes();
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, want);
+        } else {
+            EXPECT_EQ(writes(), want);
+        }
+
+        const bool follows = row.ok && !row.keep && !row.removed;
+        const std::string& expected = follows ? chosen : before;
+        char current[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, current);
+        EXPECT_EQ(lower(current), lower(ovtest::full_path(expected)));
+        m_.clear();
+        EXPECT_EQ(m_.run("ovFileSize", {"probe.txt", "Z"}), 1);
+        EXPECT_EQ(m_.var("Z"), std::to_string(follows ? 2 : 1)) << "the bare name is found in the wrong folder";
+        if (row.removed) RemoveDirectoryA(doomed.c_str());
+    }
+}
+
+std::wstring current_folder() {
+    wchar_t out[MAX_PATH * 2] = {};
+    GetCurrentDirectoryW(MAX_PATH * 2, out);
+    return out;
+}
+
 // A file name in the test's wide text, its ANSI form, and whether the code page holds it.
 std::string ansi_of(const std::wstring& text) {
     char out[MAX_PATH * 2] = {};
@@ -1146,6 +1250,8 @@ TEST_F(FileDialogs, APathTheCodePageCannotHoldComesBackInItsShortFormOrAsFalse) 
         std::function<void()> run;
         ~AtEnd() { run(); }
     } at_end{remove_wide_names};
+    // Back out of the folders before they are removed (a current folder cannot be, on Windows).
+    ovtest::CurrentDirectory here(dir);
     for (const std::wstring& file : {wdir + L"\\" + house, wdir + L"\\" + cafe}) {
         HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE) << "a Unicode file name needs Wine on a UTF-8 locale (OV_TEST_LC_ALL=C.UTF-8)";
@@ -1178,7 +1284,9 @@ TEST_F(FileDialogs, APathTheCodePageCannotHoldComesBackInItsShortFormOrAsFalse) 
     EXPECT_EQ(r, 1);
     EXPECT_EQ(writes(), (Writes{{"O", ovtest::full_path(dir) + "\\" + ansi_of(cafe)}}));
 
-    // A new name in a save dialog has no short form yet: "False", and the reason.
+    // A new name in a save dialog has no short form yet: "False", and the reason; as after
+    // Cancel, the current folder stays.
+    const std::wstring before = current_folder();
     r = run("ovSaveFileDialog", {"", "", "", "", dir, "", "", "S"}, [&](HWND d) {
         type_file_name(d, L"\x043d\x043e\x0432\x044b\x0439.txt");
         confirm(d);
@@ -1187,6 +1295,7 @@ TEST_F(FileDialogs, APathTheCodePageCannotHoldComesBackInItsShortFormOrAsFalse) 
     EXPECT_EQ(writes(), (Writes{{"LastError", "The path chosen has characters the system's code page cannot hold, "
                                               "and no short form without them"},
                                 {"S", "False"}}));
+    EXPECT_EQ(current_folder(), before);
 
     // A new name the code page holds, in a folder it does not: the folder's short form.
     r = run("ovSaveFileDialog", {"", "", "", "", ansi_of(wdir), "", "", "S"}, [&](HWND d) {
@@ -1204,6 +1313,8 @@ TEST_F(FileDialogs, APathTheCodePageCannotHoldComesBackInItsShortFormOrAsFalse) 
     wchar_t saved_folder[MAX_PATH * 2] = {};
     ASSERT_TRUE(GetLongPathNameW(wide_of(saved.substr(0, saved.size() - 10)).c_str(), saved_folder, MAX_PATH * 2));
     EXPECT_EQ(lower(ansi_of(saved_folder)), lower(ansi_of(cyrillic_dir)));
+    // The chosen folder is made current by its own name, which the code page cannot hold.
+    EXPECT_EQ(lstrcmpiW(current_folder().c_str(), cyrillic_dir.c_str()), 0);
 
     // Several files, one of them beyond the code page: every path comes back usable.
     r = run("ovOpenFileDialog", {"", "", "", "", dir, "", "ofAllowMultiSelect", "M"}, [&](HWND d) {

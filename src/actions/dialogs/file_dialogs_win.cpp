@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "call.h"
+#include "current_folder_win.h"
 #include "dialog_options.h"
 #include "file_names.h"
 #include "item_dialog_win.h"
@@ -18,6 +19,7 @@
 #include "support/automation_win.h"
 #include "support/modal_scope.h"
 #include "support/unique_handle.h"
+#include "support/wide_text_win.h"
 #include "text.h"
 
 namespace ov {
@@ -96,7 +98,7 @@ void write_choice(Call& c, bool multiple, const std::vector<std::string>& paths)
 
 // The newer dialog; false when the system cannot make it.
 bool newer_file_dialog(Call& c, dialogs::FileDialog kind, bool save, const std::string& filter, const std::string& folder,
-                       bool multiple) {
+                       bool multiple, dialogs::current_folder_rule& current) {
     dialogs::ItemDialogRequest request;
     request.save = save;
     request.initial_name = c.arg(kInitialName);
@@ -118,6 +120,7 @@ bool newer_file_dialog(Call& c, dialogs::FileDialog kind, bool save, const std::
                 return true;
             }
         }
+        if (!outcome.paths.empty()) current.settle(outcome.paths.front());
     }
     write_choice(c, multiple, paths);
     return true;
@@ -127,6 +130,8 @@ bool file_dialog(Call& c, dialogs::FileDialog kind) {
     const bool save = kind == dialogs::FileDialog::Save || kind == dialogs::FileDialog::SavePicture;
     const dialogs::FileDialogFlags flags = dialogs::file_dialog_flags(c.arg(kOptions), kind);
     const bool multiple = (flags.flags & dialogs::kOfnAllowMultiSelect) != 0;
+    // Settled before the publication hears of the choice; Cancel and failures restore it.
+    dialogs::current_folder_rule current((flags.flags & dialogs::kOfnNoChangeDir) == 0);
     // Only a folder that exists goes to either dialog: a device name such as CON makes the
     // classic one fault inside the system's dialog library. Anything else opens the dialog
     // where it opens without a folder. (A longer text names no folder the dialog could keep.)
@@ -136,7 +141,7 @@ bool file_dialog(Call& c, dialogs::FileDialog kind) {
     // The filter list as both dialogs take it.
     const std::string filter = dialogs::filter_list(c.arg(kFilter));
 
-    if (!dialogs::wants_classic_dialog(c.arg(kOptions)) && newer_file_dialog(c, kind, save, filter, folder, multiple))
+    if (!dialogs::wants_classic_dialog(c.arg(kOptions)) && newer_file_dialog(c, kind, save, filter, folder, multiple, current))
         return true;
 
     // Two zero bytes beyond the room the dialog is told of: the list it returns always ends.
@@ -173,10 +178,15 @@ bool file_dialog(Call& c, dialogs::FileDialog kind) {
         else c.set(kResult, "False");
         return true;
     }
-    if (multiple)
-        write_choice(c, true, dialogs::selection_paths(std::string_view(names.data(), names.size()), dialog.nFileOffset));
-    else
+    if (multiple) {
+        const std::vector<std::string> paths =
+            dialogs::selection_paths(std::string_view(names.data(), names.size()), dialog.nFileOffset);
+        if (!paths.empty()) current.settle(wide_from_ansi(paths.front()));
+        write_choice(c, true, paths);
+    } else {
+        current.settle(wide_from_ansi(names.data()));
         c.set(kResult, names.data());
+    }
     return true;
 }
 
