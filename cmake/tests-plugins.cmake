@@ -45,6 +45,8 @@ ov_plugin_fixture(fx_effect_plain "nbInitPlugIn=fx_init_host@16;nbRegisterPlugIn
 ov_plugin_fixture(fx_effect_decorated "_nbInitPlugIn@16=fx_init_std@16;_nbRegisterPlugIn@16=fx_register_std@16;_nbRegisterEffect@16=fx_effect@16")
 # An identity that leaves the hint untouched.
 ov_plugin_fixture(fx_nohint "nbInitPlugIn=fx_init_nohint@16;nbRegisterPlugIn=fx_register_host@16")
+# An identity whose texts stay its own (a buffer of its image, blocks it frees at its unloading).
+ov_plugin_fixture(fx_keeps_texts "nbInitPlugIn=fx_init_keeps@16;nbRegisterPlugIn=fx_register_host@16")
 # No registration function.
 ov_plugin_fixture(fx_noregister "nbInitPlugIn=fx_init_host@16")
 # Faults in the registration (and, in its own variant, the identity) as OV_FIXTURE_FAULT says.
@@ -63,6 +65,11 @@ ov_plugin_fixture(fx_bad_esp_std "_nbInitPlugIn@16=fx_init_bad_std;_nbRegisterPl
 
 if(TARGET test_plugins)
   add_dependencies(test_plugins ${OV_PLUGIN_FIXTURES})
+endif()
+# The long loop of inspections (a few minutes under Wine) is started first, beside the others.
+if(TARGET test_plugins_memory)
+  add_dependencies(test_plugins_memory ${OV_PLUGIN_FIXTURES})
+  set_tests_properties(test_plugins_memory PROPERTIES COST 1000)
 endif()
 
 # The in-process timing of reading another plug-in's name and actions (bench/plugin_name_vs_loadlibrary.sh runs it); a tool, not a test.

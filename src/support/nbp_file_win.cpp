@@ -1,6 +1,8 @@
 #include "support/nbp_file_win.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -168,15 +170,16 @@ unique_hglobal empty_block() {
     return block;
 }
 
-// After the identity call: an out-parameter that still holds the module's own empty block
-// leaves it to its owner to release. A text the other module put there is its memory: it is
-// read, never freed or changed (a module may hand out a buffer it keeps and frees itself, at
-// its unloading say); a block it replaced was its to free. The same address is not proof
-// enough: a module that frees the block it replaces may be given that very address for its
-// own text, or may free it and leave the pointer.
-void give_up_unless_still_mine(const char* slot, unique_hglobal& mine) {
+// After the identity call: whether the out-parameter holds a text the other module handed
+// over. One that still holds the module's own empty block leaves it to its owner to release;
+// otherwise the block is given up, as a block the other module replaced was its to free. The
+// same address is not proof enough: a module that frees the block it replaces may be given
+// that very address for its own text, or may free it and leave the pointer.
+bool handed_over(const char* slot, unique_hglobal& mine) {
     const auto* block = static_cast<const char*>(mine.get());
-    if (!(slot == block && HeapValidate(GetProcessHeap(), 0, block) && *block == '\0')) mine.release();
+    if (slot == block && HeapValidate(GetProcessHeap(), 0, block) && *block == '\0') return false;
+    mine.release();
+    return slot != nullptr;
 }
 
 }  // namespace
@@ -190,6 +193,25 @@ TNbpFile::TNbpFile(std::string path) : path_(std::move(path)) { g_filling = &act
 
 TNbpFile::~TNbpFile() {
     if (g_filling == &actions_) g_filling = nullptr;
+    module_.reset();
+    release_handed_texts();
+}
+
+// The identity texts are the host's to keep and release (GlobalFree), and the inspection is
+// the host here. Released once the library is gone, and only a block of the process heap,
+// where GlobalAlloc's fixed blocks live, that still holds the text read from it: a module
+// that handed out a buffer of its own, or freed its texts itself at its unloading, has
+// nothing freed twice. A library left loaded after a fault keeps them.
+void TNbpFile::release_handed_texts() {
+    const std::string* read[3] = {&name_, &author_, &hint_};
+    for (int i = 0; i < 3; ++i) {
+        const char* block = handed_[i];
+        if (!block) continue;
+        bool seen = false;
+        for (int j = 0; j < i; ++j) seen = seen || handed_[j] == block;
+        if (!seen && HeapValidate(GetProcessHeap(), 0, block) && foreign_text(block) == *read[i])
+            GlobalFree(const_cast<char*>(block));
+    }
 }
 
 std::optional<std::string> TNbpFile::load() {
@@ -274,9 +296,9 @@ std::optional<std::string> TNbpFile::load_module() {
         author_ = foreign_text(publisher);
         hint_ = foreign_text(hint);
     }
-    give_up_unless_still_mine(title, mine[0]);
-    give_up_unless_still_mine(publisher, mine[1]);
-    give_up_unless_still_mine(hint, mine[2]);
+    const char* const slots[3] = {title, publisher, hint};
+    for (int i = 0; i < 3; ++i)
+        if (handed_over(slots[i], mine[i]) && identity.returned()) handed_[i] = slots[i];
     // From a fault on the library stays loaded: code that faulted may have left threads,
     // hooks or windows behind, and unmapping it would turn them into a crash of the host.
     if (!identity.returned()) {
@@ -295,6 +317,7 @@ std::optional<std::string> TNbpFile::load_module() {
             call_foreign(reinterpret_cast<const void*>(reg.address), reg.convention, reg_args, 4);
         if (!registration.returned()) {
             library.release();
+            std::fill(std::begin(handed_), std::end(handed_), nullptr);
             return foreign_fault_message(registration);
         }
         if (g_fill_failed) throw std::bad_alloc();

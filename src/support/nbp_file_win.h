@@ -56,6 +56,7 @@ private:
     std::optional<std::string> load_module();
     std::optional<std::string> answer_loaded(HMODULE module);
     void load_own_identity();
+    void release_handed_texts();
 
     std::string hint_;
     std::string name_;
@@ -65,6 +66,8 @@ private:
     std::optional<std::string> failure_;
     unique_foreign_library module_;
     TNbpActions actions_;
+    // The identity texts the other module handed over: title, publisher, hint.
+    const char* handed_[3] = {};
 };
 
 }  // namespace ov

@@ -732,26 +732,56 @@ std::vector<std::uintptr_t> handed_back_blocks() {
     return {a, b, c};
 }
 
-TEST_F(Plugins, TheTextsTheModuleHandsBackAreNeitherFreedNorChanged) {
+// A block the module under test frees, what it held then, and whether the inspected file
+// was still loaded.
+struct Freed {
+    std::uintptr_t block;
+    std::string text;
+    bool while_loaded;
+    bool operator==(const Freed&) const = default;
+};
+
+TEST_F(Plugins, TheTextsTheModuleHandsBackAreReleasedAfterItsUnloading) {
+    const std::string path = fixture("fx_host");
+    ovtest::Recorder<GlobalFreeTag, HGLOBAL(HGLOBAL)> frees(m_.host().module(), "kernel32.dll", "GlobalFree");
+    ASSERT_TRUE(frees.ok());
+    std::vector<Freed> freed;
+    frees.answers([&](HGLOBAL block) {
+        freed.push_back({reinterpret_cast<std::uintptr_t>(block), static_cast<const char*>(block), module_loaded(path)});
+        return frees.original()(block);
+    });
+    EXPECT_EQ(m_.run("ovNbpName", {path, "R"}), 1);
+    EXPECT_EQ(m_.var("R"), "fx_host");
+    // The fixture freed the three empty blocks it was given (it found them to be global
+    // memory) and handed over three of its own, which the host releases: so does the module,
+    // each once, after the library is gone, with the text it was read from.
+    const std::vector<std::uintptr_t> blocks = handed_back_blocks();
+    ASSERT_EQ(blocks.size(), 3u) << fixture_log();
+    EXPECT_EQ(freed, (std::vector<Freed>{{blocks[0], "fx_host", false},
+                                         {blocks[1], "Fixture Author", false},
+                                         {blocks[2], "fx_host hint", false}}));
+    EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+}
+
+TEST_F(Plugins, TextsAModuleKeepsAsItsOwnAreNeverFreedByTheInspection) {
+    // A buffer in its image for the title, and two blocks it frees itself at its unloading.
+    const std::string path = fixture("fx_keeps_texts");
     ovtest::Recorder<GlobalFreeTag, HGLOBAL(HGLOBAL)> frees(m_.host().module(), "kernel32.dll", "GlobalFree");
     ASSERT_TRUE(frees.ok());
     frees.passes_through();
-    EXPECT_EQ(m_.run("ovNbpName", {fixture("fx_host"), "R"}), 1);
-    EXPECT_EQ(m_.var("R"), "fx_host");
-    // The fixture freed the three empty blocks it was given (it found them to be global
-    // memory) and wrote three of its own: those are the fixture's, still whole afterwards.
+    EXPECT_EQ(m_.run("ovNbpHint", {path, "R"}), 1);
+    EXPECT_EQ(m_.var("R"), "fx_keeps_texts hint");
     const std::vector<std::uintptr_t> blocks = handed_back_blocks();
     ASSERT_EQ(blocks.size(), 3u) << fixture_log();
-    const char* texts[] = {"fx_host", "Fixture Author", "fx_host hint"};
-    EXPECT_EQ(frees.count(), 0u) << "the module frees none of them";
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(texts[i]);
-        void* block = reinterpret_cast<void*>(blocks[i]);
-        ASSERT_TRUE(HeapValidate(GetProcessHeap(), 0, block));
-        EXPECT_STREQ(static_cast<const char*>(block), texts[i]);
-        GlobalFree(block);
+    EXPECT_EQ(frees.count(), 0u);
+    const std::string log = fixture_log();
+    for (int i = 1; i < 3; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "frees its own block %p: done", reinterpret_cast<void*>(blocks[i]));
+        EXPECT_NE(log.find(line), std::string::npos) << log;
     }
     EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+    EXPECT_FALSE(module_loaded(path));
 }
 
 TEST_F(Plugins, AnOutParameterLeftUntouchedHasItsEmptyBlockReleased) {
@@ -762,12 +792,14 @@ TEST_F(Plugins, AnOutParameterLeftUntouchedHasItsEmptyBlockReleased) {
     EXPECT_EQ(m_.var("R"), "Fixture Author");
     const std::vector<std::uintptr_t> blocks = handed_back_blocks();
     ASSERT_EQ(blocks.size(), 3u) << fixture_log();
-    // The hint still held the module's own empty block: that one, and only that one, is freed.
-    ASSERT_EQ(frees.count(), 1u);
+    // The hint still held the module's own empty block: that one is freed, and the two texts
+    // handed over.
+    ASSERT_EQ(frees.count(), 3u);
     const auto freed = reinterpret_cast<std::uintptr_t>(std::get<0>(frees.call(0)));
     EXPECT_NE(freed, blocks[0]);
     EXPECT_NE(freed, blocks[1]);
-    for (int i = 0; i < 2; ++i) GlobalFree(reinterpret_cast<void*>(blocks[i]));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(std::get<0>(frees.call(1))), blocks[0]);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(std::get<0>(frees.call(2))), blocks[1]);
     EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
 }
 
