@@ -7,12 +7,15 @@
 
 namespace unit {
 
-// Code page 932's lead bytes (81-9F, E0-FC) for as long as the guard lives.
+// A double-byte code page's lead bytes for as long as the guard lives: 932's (81-9F, E0-FC)
+// or 936's (81-FE).
 struct DoubleByteCodePage {
-    DoubleByteCodePage() {
+    explicit DoubleByteCodePage(int code_page = 932) {
         std::string lead;
-        for (int c = 0x81; c <= 0x9F; ++c) lead += static_cast<char>(c);
-        for (int c = 0xE0; c <= 0xFC; ++c) lead += static_cast<char>(c);
+        const int last = code_page == 936 ? 0xFE : 0x9F;
+        for (int c = 0x81; c <= last; ++c) lead += static_cast<char>(c);
+        if (code_page == 932)
+            for (int c = 0xE0; c <= 0xFC; ++c) lead += static_cast<char>(c);
         ov::sys::plain_set_lead_bytes(lead);
     }
     ~DoubleByteCodePage() { ov::sys::plain_set_lead_bytes(""); }

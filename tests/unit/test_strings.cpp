@@ -2,6 +2,7 @@
 // the beginning and ending tests, and the simple actions through dispatch.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "code_pages.h"
@@ -132,6 +133,49 @@ TEST(Filtering, KeepsBytesOfTheSet) {
     EXPECT_EQ(keep_bytes("(5) 1-2", digits()), "512");
     EXPECT_EQ(keep_bytes("Zz\xe9\xc9_9", letters()), "Zz");  // accented letters are dropped
     EXPECT_EQ(keep_bytes("Zz\xe9_9!", letters_and_digits()), "Zz9");
+}
+
+// Under a double-byte code page a character's second byte may be a letter's byte (40-7E
+// and 80-FC follow a lead byte): the letters are taken from characters of one byte only,
+// while the digits and an author's own set are still taken byte by byte.
+TEST(StringActions, ExtractionUnderDoubleByteCodePages) {
+    struct Row {
+        int code_page;
+        const char* action;
+        std::vector<std::string> params;  // without the result variable
+        std::string single, dbcs;         // under a single-byte code page, under code_page
+    } rows[] = {
+        // katakana A (83 41) and full-width A (82 60) between a, b and c
+        {932, "ovExtractAlphas", {"a\x83\x41" "b\x82\x60" "c"}, "aAbc", "abc"},
+        {932, "ovExtractAlphaNum", {"a\x83\x41" "b\x82\x60" "c"}, "aAbc", "abc"},
+        // full-width 0 (82 4F) and 9 (82 58) around a 9
+        {932, "ovExtractAlphas", {"\x82\x4f" "9" "\x82\x58"}, "OX", ""},
+        {932, "ovExtractAlphaNum", {"\x82\x4f" "9" "\x82\x58"}, "O9X", "9"},
+        {932, "ovExtractNumber", {"\x82\x4f" "9" "\x82\x58"}, "9", "9"},
+        {932, "ovExtractChars", {"\x82\x4f" "9" "\x82\x58", "OX"}, "OX", "OX"},
+        // half-width katakana (A1-DF) are characters of one byte, no letters
+        {932, "ovExtractAlphas", {"\xb1x\xdfY"}, "xY", "xY"},
+        // a lead byte at the very end is a character of its own
+        {932, "ovExtractAlphaNum", {"z1\x82"}, "z1", "z1"},
+        // 936: trail bytes 40-7E and 80-FE; 81 41 and B0 7A between a, b and c
+        {936, "ovExtractAlphas", {"a\x81\x41" "b\xb0\x7a" "c"}, "aAbzc", "abc"},
+        {936, "ovExtractAlphaNum", {"7\xfe\x51" "8\xa3\xe1"}, "7Q8", "78"},
+        {936, "ovExtractNumber", {"7\xfe\x51" "8\xa3\xe1"}, "78", "78"},
+        {936, "ovExtractChars", {"a\x81\x41", "A"}, "A", "A"},
+    };
+    for (const auto& r : rows) {
+        for (bool dbcs : {false, true}) {
+            SCOPED_TRACE(testing::Message() << r.action << " " << testing::PrintToString(r.params) << " code page "
+                                            << (dbcs ? r.code_page : 1252));
+            std::optional<unit::DoubleByteCodePage> cp;
+            if (dbcs) cp.emplace(r.code_page);
+            unit::FakeHost h;
+            auto params = r.params;
+            params.push_back("R");
+            EXPECT_TRUE(h.run(r.action, params));
+            EXPECT_EQ(h.var("R"), dbcs ? r.dbcs : r.single);
+        }
+    }
 }
 
 TEST(BeginningAndEnding, Tests) {

@@ -90,7 +90,7 @@ TEST(StringActions, EveryActionEndToEnd) {
         {"ovIfPrependStr", {"x", "C:\\"}, "C:\\x"},
         {"ovExtractChars", {"a1b2c3", "123"}, "123"},
         {"ovExtractChars", {" \t", " "}, ""},
-        {"ovExtractAlphas", {"a1-B\xe9z"}, "aBz"},
+        {"ovExtractAlphas", {"a1-B\xe9!z"}, "aBz"},
         {"ovExtractNumber", {"(5) 1-2"}, "512"},
         {"ovExtractAlphaNum", {"(5) a-Z_"}, "5aZ"},
     };
@@ -154,6 +154,15 @@ TEST(StringActions, AnsiCharacters) {
         {"ovLineNumber", {kHyo + "\r\nx\\", "\\", "1"}, "1", "2"},
         {"ovLineNumber", {kHyo + "a\r\nx\\A", "\\a", "0"}, "1", "2"},
         {"ovStartsStr", {kHyo + "x", kHyo}, "True", "True"},
+        // A letter's byte as the second byte of katakana A (83 41), full-width A (82 60),
+        // full-width 0 (82 4F) and 9 (82 58): no letter of the text; digits and an author's
+        // own set are taken byte by byte.
+        {"ovExtractAlphas", {"a\x83\x41" "b\x82\x60" "c"}, "aAbc", "abc"},
+        {"ovExtractAlphas", {"a1-B\xe9z"}, "aBz", "aB"},  // E9 7A is a kanji under 932
+        {"ovExtractAlphaNum", {"\x82\x4f" "9" "\x82\x58"}, "O9X", "9"},
+        {"ovExtractAlphas", {"\x82\x4f" "9" "\x82\x58"}, "OX", ""},
+        {"ovExtractNumber", {"\x82\x4f" "9" "\x82\x58"}, "9", "9"},
+        {"ovExtractChars", {"a\x83\x41", "A"}, "A", "A"},
     };
     const bool dbcs = double_byte_code_page();
     Loaded m;

@@ -126,6 +126,19 @@ std::string keep_bytes(std::string_view text, const ByteSet& set) {
     return out;
 }
 
+std::string keep_single_bytes(std::string_view text, const ByteSet& set) {
+    if (!ansi::double_byte()) return keep_bytes(text, set);
+    std::string out;
+    out.reserve(text.size());
+    const char* end = text.data() + text.size();
+    for (const char* p = text.data(); p < end;) {
+        const char* n = ansi::next(p, end);
+        if (n - p == 1 && set[static_cast<unsigned char>(*p)]) out += *p;
+        p = n;
+    }
+    return out;
+}
+
 namespace {
 ByteSet range_set(std::initializer_list<std::pair<char, char>> ranges) {
     ByteSet set{};

@@ -28,6 +28,9 @@ constexpr std::size_t kMaxTextSize = 0x7FFFFFFF;
 using ByteSet = std::array<bool, 256>;
 ByteSet byte_set(std::string_view members);
 std::string keep_bytes(std::string_view text, const ByteSet& set);
+// The characters of text that are one byte and in the set, in order: a double-byte character
+// is no byte of the set, whatever its bytes are.
+std::string keep_single_bytes(std::string_view text, const ByteSet& set);
 const ByteSet& letters();
 const ByteSet& digits();
 const ByteSet& letters_and_digits();

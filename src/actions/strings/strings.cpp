@@ -133,18 +133,23 @@ bool ovIfPrependStr(Call& c) {
 }
 
 namespace {
-// A blank text gives the empty text, whatever the set would keep of it.
-bool extract(Call& c, int result, const strings::ByteSet& set) {
+// A blank text gives the empty text, whatever the set would keep of it. The letters keep
+// only characters of one byte: the second byte of a double-byte character may be a letter's
+// byte. The digits and the author's own set are taken byte by byte (no second byte is a digit).
+using Keep = std::string (*)(std::string_view, const strings::ByteSet&);
+bool extract(Call& c, int result, const strings::ByteSet& set, Keep keep) {
     std::string_view t = c.arg(0);
-    c.set(result, is_blank(t) ? std::string() : strings::keep_bytes(t, set));
+    c.set(result, is_blank(t) ? std::string() : keep(t, set));
     return true;
 }
 }  // namespace
 
-bool ovExtractChars(Call& c) { return extract(c, 2, strings::byte_set(c.arg(1))); }
-bool ovExtractAlphas(Call& c) { return extract(c, 1, strings::letters()); }
-bool ovExtractNumber(Call& c) { return extract(c, 1, strings::digits()); }
-bool ovExtractAlphaNum(Call& c) { return extract(c, 1, strings::letters_and_digits()); }
+bool ovExtractChars(Call& c) { return extract(c, 2, strings::byte_set(c.arg(1)), strings::keep_bytes); }
+bool ovExtractAlphas(Call& c) { return extract(c, 1, strings::letters(), strings::keep_single_bytes); }
+bool ovExtractNumber(Call& c) { return extract(c, 1, strings::digits(), strings::keep_bytes); }
+bool ovExtractAlphaNum(Call& c) {
+    return extract(c, 1, strings::letters_and_digits(), strings::keep_single_bytes);
+}
 
 namespace {
 // Runs search(lines) over the lines of an existing file (read front to back with other
