@@ -31,12 +31,15 @@ set_source_files_properties(src/resources/ovKitR.rc PROPERTIES
 file(GLOB NBHOST_LIB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/nbhost/lib/*.cpp)
 add_library(nbhostlib STATIC ${NBHOST_LIB_SOURCES})
 target_include_directories(nbhostlib PUBLIC ${CMAKE_SOURCE_DIR}/tools/nbhost/lib)
+# The parameter kinds by the names the module's catalogue gives them (frame/catalogue.h).
+target_include_directories(nbhostlib PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(nbhostlib PRIVATE ${OV_WARNINGS})
 target_compile_definitions(nbhostlib PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 target_link_libraries(nbhostlib PUBLIC ole32 user32 gdi32)
 
 add_executable(nbhost tools/nbhost/main.cpp)
 target_link_libraries(nbhost PRIVATE nbhostlib)
+target_include_directories(nbhost PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_options(nbhost PRIVATE ${OV_STATIC_RUNTIME})
 add_dependencies(nbhost ovKitR)
 

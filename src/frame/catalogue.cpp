@@ -36,6 +36,17 @@ constexpr std::array<Entry, kActionCount + kHeadingCount> kCatalogue = [] {
     return rows;
 }();
 
+// The numbers are the host's and typed in the list: they must run 1, 2, ... in its order,
+// headings and actions each, for a count to be the highest number too.
+static_assert([] {
+    int heading = 0, action = 0;
+    for (const Entry& e : kCatalogue)
+        if (e.number == 0 ? e.heading != ++heading : e.number != ++action) return false;
+    return true;
+}());
+// Each kind of catalogue text has its own range of string ids.
+static_assert(IdsHeadingBase + kHeadingCount < IdsActionNameBase && IdsActionNameBase + kActionCount < IdsActionHintBase);
+
 constexpr std::array<const Entry*, kActionCount + 1> kByNumber = [] {
     std::array<const Entry*, kActionCount + 1> by{};
     for (const Entry& e : kCatalogue)
@@ -53,7 +64,7 @@ const Entry* action_entry(int number) {
 
 void announce_catalogue() {
     if (!g_host.add_action) return;
-    static const std::uint8_t kNone[1] = {0};
+    static const std::uint8_t kNone[1] = {kParamNone};
     for (const Entry& e : kCatalogue) {
         std::string name, hint;
         if (e.number == 0) {

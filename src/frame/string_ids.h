@@ -5,9 +5,9 @@
 namespace ov {
 
 enum StringId : unsigned {
-    IdsHeadingBase = 100,   // + heading number 1..16
-    IdsActionNameBase = 1000,  // + action number 1..135
-    IdsActionHintBase = 2000,  // + action number 1..135
+    IdsHeadingBase = 100,   // + heading number 1..kHeadingCount
+    IdsActionNameBase = 1000,  // + action number 1..kActionCount
+    IdsActionHintBase = 2000,  // + action number 1..kActionCount
 };
 
 enum MessageId : unsigned {

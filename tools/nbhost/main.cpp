@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/catalogue.h"
 #include "nbhost.h"
 
 namespace {
@@ -39,9 +40,9 @@ const char kSeeHelp[] = "run nbhost --help to see how to use it";
 
 const char* kind_name(std::uint8_t code) {
     switch (code) {
-        case 1: return "text";
-        case 3: return "number";
-        case 6: return "variable";
+        case ov::kParamText: return "text";
+        case ov::kParamNumber: return "number";
+        case ov::kParamResultVar: return "variable";
         default: return "?";
     }
 }

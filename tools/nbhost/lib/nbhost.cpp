@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "frame/catalogue.h"
+
 #define NBCALL __attribute__((regparm(3), stdcall))
 
 namespace nbhost {
@@ -248,7 +250,7 @@ bool Host::run_line(const std::string& line, std::string* error) {
         return false;
     }
     for (std::size_t i = 0; i < params.size(); ++i)
-        if (e->codes[i] != 6 && params[i].find('[') != std::string::npos) params[i] = substitute(vars_, params[i]);
+        if (e->codes[i] != ov::kParamResultVar && params[i].find('[') != std::string::npos) params[i] = substitute(vars_, params[i]);
     std::size_t first = events.size();
     std::int32_t result = exec(e->number, params);
     if (on_action) on_action(*this, *e, result, first);
