@@ -70,6 +70,13 @@ bool marker_follows(std::string_view text, std::size_t from) {
     return false;
 }
 
+// One walk over one text: the format itself, or a regional pattern applied in place.
+struct Walk {
+    std::string_view format;
+    int level;
+    bool twelve_hours = false;  // a marker was met earlier in this text
+};
+
 class Writer {
 public:
     Writer(const DateTime& value, const sys::RegionalSettings& settings) : v_(value), r_(settings) {
@@ -80,6 +87,22 @@ public:
     std::string finish();
 
 private:
+    // One handler per kind of token. Each writes the token that starts at `at` (a field of
+    // `run` repeated letters, or one other character) and answers how many characters of
+    // the text it took.
+    std::size_t token(Walk& w, char kind, std::size_t at, std::size_t run);
+    std::size_t year(std::size_t run);
+    std::size_t month(std::size_t run);
+    std::size_t day(const Walk& w, std::size_t run);
+    std::size_t hour(Walk& w, std::size_t at, std::size_t run);
+    std::size_t clock_part(int value, std::size_t run, std::size_t widest);
+    std::size_t time_pattern(const Walk& w, std::size_t run);
+    std::size_t date_and_time(const Walk& w, std::size_t run);
+    std::size_t marker_or_day_name(Walk& w, std::size_t at, std::size_t run);
+    std::size_t separator(char s);
+    std::size_t quoted(std::string_view f, std::size_t at);
+    std::size_t character(std::string_view f, std::size_t at);
+
     bool full() const { return out_.size() >= kBuildLimit; }
     void put(std::string_view s) { out_.append(s.substr(0, std::min(s.size(), kBuildLimit - std::min(kBuildLimit, out_.size())))); }
     void put(char c) {
@@ -107,136 +130,168 @@ private:
     std::string out_;
 };
 
-void Writer::walk(std::string_view f, int level) {
-    char last_letter = 0;        // upper case; N for an m taken as minutes
-    bool twelve_hours = false;   // a marker was met earlier in this format
+void Writer::walk(std::string_view format, int level) {
+    Walk w{format, level};
+    char last_letter = 0;  // upper case; N for an m taken as minutes
     std::size_t i = 0;
-    while (i < f.size() && !full()) {
-        char c = f[i];
+    while (i < format.size() && !full()) {
+        char c = format[i];
+        // A lead byte and its trail byte are one character, whatever the two bytes are.
         if (is_lead(c)) {
-            std::size_t next = next_char(f, i);
-            put(f.substr(i, next - i));
-            i = next;
+            i += character(format, i);
             continue;
         }
-        char token = upper(c);
+        char kind = upper(c);
         std::size_t run = 1;
         if (is_letter(c)) {
-            if (token == 'M' && last_letter == 'H') token = 'N';
-            last_letter = token;
+            if (kind == 'M' && last_letter == 'H') kind = 'N';
+            last_letter = kind;
             // A field takes its whole run along, so each character is looked at once.
-            while (i + run < f.size() && f[i + run] == c) ++run;
+            while (i + run < format.size() && format[i + run] == c) ++run;
         }
-        switch (token) {
-        case 'Y':
-            i += run;
-            if (run <= 2)
-                number(((v_.year % 100) + 100) % 100, 2);
-            else
-                number(v_.year, 4);
-            break;
-        case 'M':
-            i += run;
-            if (run <= 2)
-                number(v_.month, run);
-            else
-                put(month_name(run == 3 ? r_.month_short : r_.month_long));
-            break;
-        case 'D':
-            i += run;
-            switch (run) {
-            case 1:
-            case 2: number(v_.day, run); break;
-            case 3: put(r_.day_short[weekday_]); break;
-            case 4: put(r_.day_long[weekday_]); break;
-            case 5: pattern(r_.short_date, level); break;
-            default: pattern(r_.long_date, level); break;
-            }
-            break;
-        case 'H': {
-            i += run;
-            if (!twelve_hours && marker_follows(f, i)) twelve_hours = true;
-            int h = v_.hour;
-            if (twelve_hours) {
-                if (h == 0)
-                    h = 12;
-                else if (h > 12)
-                    h -= 12;
-            }
-            number(h, std::min<std::size_t>(run, 2));
-            break;
-        }
-        case 'N':
-            i += run;
-            number(v_.minute, std::min<std::size_t>(run, 2));
-            break;
-        case 'S':
-            i += run;
-            number(v_.second, std::min<std::size_t>(run, 2));
-            break;
-        case 'Z':
-            i += run;
-            number(v_.millisecond, std::min<std::size_t>(run, 3));
-            break;
-        case 'T':
-            i += run;
-            pattern(run == 1 ? r_.short_time : r_.long_time, level);
-            break;
-        case 'C':
-            i += run;
-            pattern(r_.short_date, level);
-            if (!midnight()) {
-                put(' ');
-                pattern(r_.long_time, level);
-            }
-            break;
-        case 'A':
-            if (starts_with_nocase(f, i, "am/pm")) {
-                put(f.substr(afternoon() ? i + 3 : i, 2));
-                i += 5;
-                twelve_hours = true;
-            } else if (starts_with_nocase(f, i, "a/p")) {
-                put(f[afternoon() ? i + 2 : i]);
-                i += 3;
-                twelve_hours = true;
-            } else if (starts_with_nocase(f, i, "ampm")) {
-                put(afternoon() ? r_.pm : r_.am);
-                i += 4;
-                twelve_hours = true;
-            } else if (run >= 4) {
-                // Day names are runs of one letter in one case (aaaa, AAAA): a mixed run such
-                // as aAa is single letters, each copied.
-                put(r_.day_long[weekday_]);
-                i += 4;
-            } else if (run == 3) {
-                put(r_.day_short[weekday_]);
-                i += 3;
-            } else {
-                put(c);
-                i += 1;
-            }
-            break;
-        case '/':
-            if (r_.date_separator) put(r_.date_separator);
-            i += 1;
-            break;
-        case ':':
-            if (r_.time_separator) put(r_.time_separator);
-            i += 1;
-            break;
-        case '\'':
-        case '"': {
-            std::size_t close = closing_quote(f, i);
-            put(f.substr(i + 1, close - (i + 1)));
-            i = close < f.size() ? close + 1 : close;
-            break;
-        }
-        default:
-            put(c);
-            i += 1;
-            break;
-        }
+        i += token(w, kind, i, run);
     }
+}
+
+std::size_t Writer::token(Walk& w, char kind, std::size_t at, std::size_t run) {
+    switch (kind) {
+    case 'Y': return year(run);
+    case 'M': return month(run);
+    case 'D': return day(w, run);
+    case 'H': return hour(w, at, run);
+    case 'N': return clock_part(v_.minute, run, 2);
+    case 'S': return clock_part(v_.second, run, 2);
+    case 'Z': return clock_part(v_.millisecond, run, 3);
+    case 'T': return time_pattern(w, run);
+    case 'C': return date_and_time(w, run);
+    case 'A': return marker_or_day_name(w, at, run);
+    case '/': return separator(r_.date_separator);
+    case ':': return separator(r_.time_separator);
+    case '\'':
+    case '"': return quoted(w.format, at);
+    default: return character(w.format, at);
+    }
+}
+
+// y, yy: the year's last two digits; yyy and longer: all four.
+std::size_t Writer::year(std::size_t run) {
+    if (run <= 2)
+        number(((v_.year % 100) + 100) % 100, 2);
+    else
+        number(v_.year, 4);
+    return run;
+}
+
+// m, mm: the number; mmm: the short name; mmmm and longer: the long name.
+std::size_t Writer::month(std::size_t run) {
+    if (run <= 2)
+        number(v_.month, run);
+    else
+        put(month_name(run == 3 ? r_.month_short : r_.month_long));
+    return run;
+}
+
+// d, dd: the number; ddd, dddd: the weekday's names; ddddd: the short date; dddddd and
+// longer: the long date.
+std::size_t Writer::day(const Walk& w, std::size_t run) {
+    switch (run) {
+    case 1:
+    case 2: number(v_.day, run); break;
+    case 3: put(r_.day_short[weekday_]); break;
+    case 4: put(r_.day_long[weekday_]); break;
+    case 5: pattern(r_.short_date, w.level); break;
+    default: pattern(r_.long_date, w.level); break;
+    }
+    return run;
+}
+
+// Twelve-hour when a marker came earlier in this text, or when the first a after the field
+// (outside quotes, before any h) begins one.
+std::size_t Writer::hour(Walk& w, std::size_t at, std::size_t run) {
+    if (!w.twelve_hours && marker_follows(w.format, at + run)) w.twelve_hours = true;
+    int h = v_.hour;
+    if (w.twelve_hours) {
+        if (h == 0)
+            h = 12;
+        else if (h > 12)
+            h -= 12;
+    }
+    number(h, std::min<std::size_t>(run, 2));
+    return run;
+}
+
+// Minutes, seconds, milliseconds: as many digits as the run, up to `widest`.
+std::size_t Writer::clock_part(int value, std::size_t run, std::size_t widest) {
+    number(value, std::min(run, widest));
+    return run;
+}
+
+// t: the short time; tt and longer: the long time.
+std::size_t Writer::time_pattern(const Walk& w, std::size_t run) {
+    pattern(run == 1 ? r_.short_time : r_.long_time, w.level);
+    return run;
+}
+
+// c: the short date, and the long time unless the value is midnight exactly.
+std::size_t Writer::date_and_time(const Walk& w, std::size_t run) {
+    pattern(r_.short_date, w.level);
+    if (!midnight()) {
+        put(' ');
+        pattern(r_.long_time, w.level);
+    }
+    return run;
+}
+
+// am/pm and a/p keep the author's letters, ampm writes the regional texts; each makes the
+// hours of this text twelve-hour ones. Otherwise aaa and aaaa are the weekday's names.
+std::size_t Writer::marker_or_day_name(Walk& w, std::size_t at, std::size_t run) {
+    std::string_view f = w.format;
+    if (starts_with_nocase(f, at, "am/pm")) {
+        put(f.substr(afternoon() ? at + 3 : at, 2));
+        w.twelve_hours = true;
+        return 5;
+    }
+    if (starts_with_nocase(f, at, "a/p")) {
+        put(f[afternoon() ? at + 2 : at]);
+        w.twelve_hours = true;
+        return 3;
+    }
+    if (starts_with_nocase(f, at, "ampm")) {
+        put(afternoon() ? r_.pm : r_.am);
+        w.twelve_hours = true;
+        return 4;
+    }
+    // Day names are runs of one letter in one case (aaaa, AAAA): a mixed run such as aAa
+    // is single letters, each copied.
+    if (run >= 4) {
+        put(r_.day_long[weekday_]);
+        return 4;
+    }
+    if (run == 3) {
+        put(r_.day_short[weekday_]);
+        return 3;
+    }
+    return character(f, at);
+}
+
+// / and : write the regional separators (none when the setting holds none).
+std::size_t Writer::separator(char s) {
+    if (s) put(s);
+    return 1;
+}
+
+// A quoted text is copied without its quotes; one left open runs to the end.
+std::size_t Writer::quoted(std::string_view f, std::size_t at) {
+    std::size_t close = closing_quote(f, at);
+    put(f.substr(at + 1, close - (at + 1)));
+    return (close < f.size() ? close + 1 : close) - at;
+}
+
+// Anything else is copied as it stands, a lead byte with its trail byte.
+std::size_t Writer::character(std::string_view f, std::size_t at) {
+    std::size_t next = next_char(f, at);
+    put(f.substr(at, next - at));
+    return next - at;
 }
 
 std::string Writer::finish() {
