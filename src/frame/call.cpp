@@ -9,64 +9,6 @@
 
 namespace ov {
 
-std::string format1(std::string_view pattern, std::string_view arg) {
-    std::string out(pattern);
-    std::size_t at = out.find("%s");
-    if (at != std::string::npos) out.replace(at, 2, arg);
-    return out;
-}
-
-std::string format2(std::string_view pattern, std::string_view a, std::string_view b) {
-    std::string out(pattern);
-    std::size_t at = out.find("%s");
-    if (at == std::string::npos) return out;
-    out.replace(at, 2, a);
-    at = out.find("%s", at + a.size());
-    if (at != std::string::npos) out.replace(at, 2, b);
-    return out;
-}
-
-std::string file_message(unsigned id, const char* path, std::uint32_t code) {
-    return format2(sys::load_string(id), sys::full_path(path), failure_reason(code));
-}
-
-void throw_file_failure(unsigned message_id, const char* path) {
-    std::uint32_t code = sys::last_error();
-    throw Failure(file_message(message_id, path, code));
-}
-
-std::string message(unsigned id) { return sys::load_string(id); }
-std::string message(unsigned id, std::string_view arg) { return format1(sys::load_string(id), arg); }
-
-std::string unhandled_message(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& e) {
-        return e.what();
-    } catch (const std::bad_alloc&) {
-        return message(MsgOutOfMemory);
-    } catch (const std::length_error&) {
-        return message(MsgTextTooLong);
-    } catch (...) {
-        return message(MsgUnexpected);
-    }
-}
-
-std::string failure_reason(std::uint32_t code) {
-    return code == 0 ? sys::load_string(MsgNoErrorCode) : sys::system_message(code);
-}
-
-std::string failure_reason(std::uint32_t code, unsigned no_text_id) { return failure_reason(code, no_text_id, code); }
-
-std::string failure_reason(std::uint32_t code, unsigned no_text_id, std::uint32_t shown) {
-    std::string text = failure_reason(code);
-    return text.empty() ? code_message(no_text_id, shown) : text;
-}
-
-std::string code_message(unsigned id, std::uint32_t code) { return message(id, "0x" + hex_digits(code)); }
-
-void throw_error(std::uint32_t code) { throw Failure(failure_reason(code)); }
-
 bool Call::fail_caught(std::exception_ptr error, std::string_view too_large, int result) const {
     if (!too_large.empty()) {
         try {

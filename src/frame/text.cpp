@@ -6,7 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "call.h"
+#include "frame/failure.h"
+#include "frame/message.h"
 #include "string_ids.h"
 #include "sys.h"
 
@@ -141,17 +142,6 @@ bool read_bool(std::string_view t) {
 }
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
-
-std::string hex_digits(std::uint32_t value) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    char text[8];
-    char* at = text + sizeof text;
-    do {
-        *--at = kDigits[value & 0xF];
-        value >>= 4;
-    } while (value);
-    return std::string(at, static_cast<std::size_t>(text + sizeof text - at));
-}
 
 std::vector<std::string_view> split(std::string_view sep, std::string_view text) {
     std::vector<std::string_view> pieces;

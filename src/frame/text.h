@@ -38,8 +38,6 @@ std::int32_t read_int_strict(std::string_view text);
 bool read_bool(std::string_view text);
 
 std::string decimal(std::int64_t value);
-// The value's hexadecimal digits in capitals, without leading zeros ("0", "FF", "80040154").
-std::string hex_digits(std::uint32_t value);
 
 // n occurrences of the separator give n + 1 pieces; an empty separator gives the whole text.
 std::vector<std::string_view> split(std::string_view separator, std::string_view text);

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "call.h"
+#include "frame/failure.h"
 #include "string_ids.h"
 #include "support/safe_replace_win.h"
 #include "support/unique_handle.h"
-#include "support/win_error.h"
 
 namespace ov {
 

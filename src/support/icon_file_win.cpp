@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "call.h"
+#include "frame/failure.h"
 #include "string_ids.h"
 #include "support/bitmap_file_win.h"
 #include "support/file_io_win.h"
 #include "support/icon_format.h"
-#include "support/win_error.h"
 
 namespace ov {
 

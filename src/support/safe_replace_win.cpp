@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "call.h"
+#include "frame/failure.h"
 #include "string_ids.h"
-#include "support/win_error.h"
 #include "sys.h"
 
 namespace ov {

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "call.h"
+#include "frame/failure.h"
 #include "string_ids.h"
 #include "support/modal_scope.h"
 #include "support/module_win.h"
-#include "support/win_error.h"
 
 namespace ov {
 

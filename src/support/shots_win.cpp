@@ -1,10 +1,10 @@
 #include "support/shots_win.h"
 
 #include "call.h"
+#include "frame/failure.h"
 #include "support/bitmap_file_win.h"
 #include "support/safe_replace_win.h"
 #include "support/unique_handle.h"
-#include "support/win_error.h"
 
 namespace ov {
 

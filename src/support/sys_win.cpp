@@ -9,11 +9,11 @@
 #include <new>
 
 #include "call.h"
+#include "frame/failure.h"
 #include "string_ids.h"
 #include "support/module_win.h"
 #include "support/safe_replace_win.h"
 #include "support/unique_handle.h"
-#include "support/win_error.h"
 #include "sys.h"
 
 namespace ov::sys {

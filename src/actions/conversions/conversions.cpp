@@ -3,6 +3,7 @@
 #include "conversions.h"
 
 #include "call.h"
+#include "frame/hex_digits.h"
 #include "text.h"
 
 namespace ov {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,7 @@ const char* drive_type_name(UINT type) {
 
 // One identity text of the device behind the drive; false with the thread's last error set
 // when the device cannot be opened or rejects the query, or when its answer is not a
-// descriptor.
+// descriptor. Throws when the descriptor's size cannot be had.
 bool query_identity(char letter, storage::Field field, std::string& text) {
     const std::string device = std::string("\\\\.\\") + letter + ":";
     unique_file handle(CreateFileA(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -65,15 +64,7 @@ bool query_identity(char letter, storage::Field field, std::string& text) {
         return false;
     }
 
-    // The size is the device's word: one that cannot be had is a failed query, not the
-    // module running out of memory.
-    std::vector<std::uint8_t> block;
-    try {
-        block.assign(*size, 0);
-    } catch (const std::exception&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return false;
-    }
+    std::vector<std::uint8_t> block(*size, 0);
     returned = 0;
     if (!DeviceIoControl(handle.get(), IOCTL_STORAGE_QUERY_PROPERTY, block.data(), storage::kQueryLength,
                          block.data(), *size, &returned, nullptr))
@@ -86,7 +77,12 @@ bool identity_action(Call& c, storage::Field field) {
     std::optional<char> letter = drive_letter(c.arg(0));
     if (!letter) return c.fail_invalid();
     std::string text;
-    if (!query_identity(*letter, field, text)) return c.fail_last_error();
+    bool answered = false;
+    // The descriptor's size is the device's word: one that cannot be had is a failed query,
+    // not the module running out of memory.
+    if (!c.guarded([&] { answered = query_identity(*letter, field, text); }, failure_reason(ERROR_NOT_ENOUGH_MEMORY)))
+        return false;
+    if (!answered) return c.fail_last_error();
     c.set(1, trim(text));
     return true;
 }

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "call.h"
+#include "frame/failure.h"
 #include "support/datetime.h"
 #include "support/bitmap_file_win.h"
 #include "support/icon_file_win.h"
 #include "support/module_win.h"
 #include "support/unique_handle.h"
-#include "support/win_error.h"
 #include "text.h"
 
 namespace ov {
