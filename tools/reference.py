@@ -300,9 +300,102 @@ def check(headings, actions, entries):
                     problems.append(f"{ex['at']}: the reader would see '{word}' in the example {ex['title']}")
             if runs == 0:
                 problems.append(f"{ex['at']}: the example runs no script line")
+            problems += role_problems(e, ex, variable_roles(e))
             if not any(split_params(EXAMPLE_LINE.match(test_part(t)).group("run") or "")[0] == name
                        for t, _ in ex["lines"] if EXAMPLE_LINE.match(test_part(t))):
                 problems.append(f"{ex['at']}: the example of {name} does not run {name}")
+    return problems
+
+
+# Words that name the same thing in the entries and in the examples' words: an example that
+# says "last read" speaks of the access time.
+SAME_THING = {"read": "access", "opened": "access", "accessed": "access",
+              "written": "modification", "modified": "modification", "changed": "modification",
+              "made": "creation", "created": "creation", "wide": "width", "tall": "height", "high": "height"}
+# Words that say nothing about which variable holds what.
+PLAIN_WORDS = set("""the and then that this with when was for its any one are not all such same form
+    receives receive into holds hold value values text base name number numbers order also
+    each from only which what where after before given more than first last time times""".split())
+
+
+def role_words(text):
+    words = re.findall(r"[a-z]+", re.sub(r"([a-z])([A-Z])", r"\1 \2", text).lower())
+    return {SAME_THING.get(w, w) for w in words if len(w) >= 3 and w not in PLAIN_WORDS}
+
+
+def variable_roles(e):
+    """What the entry says each of its variables receives: {key: words}, a key being a variable
+    parameter's name or, for a family, the name with its index (Times1)."""
+    names = [p["name"] for p in e["params"] if p["kind"] == "variable"]
+    if not names:
+        return {}
+    token = re.compile(r"\b(" + "|".join(map(re.escape, sorted(names, key=len, reverse=True))) + r")(\d*)\b")
+    roles = {}
+
+    def add(key, text):
+        # A variable's own name says what it holds (Count, Width).
+        base = token.match(key).group(1)
+        roles.setdefault(key, set()).update(role_words(base) | role_words(re.sub(r"`[^`]*`", " ", text)))
+
+    texts = [(p["name"], para(p["text"])) for p in e["params"] if p["kind"] == "variable"]
+    texts.append((None, para(e["writes"][0])))
+    for owner, text in texts:
+        marks = list(token.finditer(text))
+        if owner and (not marks or marks[0].start() > 0):
+            add(owner, text[:marks[0].start()] if marks else text)
+        segments = []
+        for i, m in enumerate(marks):
+            end = marks[i + 1].start() if i + 1 < len(marks) else len(text)
+            segments.append((m.group(1) + m.group(2), re.split(r"[;.]\s", text[m.end():end] + " ", 1)[0]))
+        # "Memory1 total and Memory2 available physical memory": the two share what follows.
+        for i in range(len(segments) - 2, -1, -1):
+            if re.search(r"\b(and|or|to)\s*$", segments[i][1]):
+                segments[i] = (segments[i][0], segments[i][1] + " " + segments[i + 1][1])
+        for key, segment in segments:
+            add(key, segment)
+    return roles
+
+
+def role_problems(e, ex, roles):
+    """An example's words about a variable (what the reader is shown for a write, the name it
+    gives the variable) that the entry gives to another of its variables."""
+    problems = []
+    params = [p for p in e["params"]]
+    bound = {}
+    for full, _ in ex["lines"]:
+        m = EXAMPLE_LINE.match(test_part(full))
+        if m and m.group("run"):
+            word, args = split_params(m.group("run"))
+            if word == e["name"] and args and len(args) == len(params):
+                for p, arg in zip(params, args):
+                    if p["kind"] == "variable" and arg.strip("[]"):
+                        bound[arg.strip("[]").lower()] = p["name"]
+    if not bound:
+        return problems
+    said = {}
+    for example_name, param in bound.items():
+        said.setdefault(param, set()).update(role_words(example_name))
+    for full, at in ex["lines"]:
+        m = EXAMPLE_LINE.match(test_part(full))
+        if not m or not m.group("var") or not shown_part(full):
+            continue
+        var = m.group("var").strip("[]").lower()
+        for example_name in sorted(bound, key=len, reverse=True):
+            if var.startswith(example_name) and var[len(example_name):].isdigit() | (var == example_name):
+                said.setdefault((bound[example_name] + var[len(example_name):], at), set()).update(
+                    role_words(shown_part(full)))
+                break
+    for key, words in said.items():
+        key, at = key if isinstance(key, tuple) else (key, ex["at"])
+        own = roles.get(key)
+        if own is None or not words:
+            continue
+        others = set().union(*(w for k, w in roles.items() if k != key)) - own
+        wrong = words & others
+        if wrong and not words & own:
+            holders = sorted(k for k, w in roles.items() if k != key and w & wrong)
+            problems.append(f"{at}: the example's words for {key} ({', '.join(sorted(wrong))}) are what the "
+                            f"entry's Writes give {', '.join(holders)}")
     return problems
 
 

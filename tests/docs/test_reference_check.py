@@ -159,6 +159,40 @@ class Check(unittest.TestCase):
             count = reference.read_entries(d)["ovLeftStr"]["params"][1]
         self.assertEqual(reference.param_empty(count), "none are kept. Default: 0")
 
+    def roles(self, words_for_1, words_for_2, name="Time"):
+        text = f'''@action ovFileDate
+The times.
+@param Path text: the file.
+@param Times variable: the base name: Times0 receives the creation time, Times1 the modification time, Times2 the last access time.
+@writes: Times0, Times1, Times2, in that order.
+@example: Times
+  > ovFileDate "a.txt" "{name}"
+  {name}0 ~ . :: when the file was made
+  {name}1 ~ . :: {words_for_1}
+  {name}2 ~ . :: {words_for_2}
+'''
+        with tempfile.TemporaryDirectory() as d:
+            open(os.path.join(d, "00.ref"), "w").write(text)
+            e = reference.read_entries(d)["ovFileDate"]
+        return reference.role_problems(e, e["examples"][0], reference.variable_roles(e))
+
+    def test_words_about_a_variable_agree_with_the_writes(self):
+        # The words of each write against what the entry says that variable receives.
+        cases = [
+            ("when it was last written", "when it was last read", None, []),
+            ("when it was last modified", "when it was last opened (accessed)", None, []),
+            ("when it was last read", "when it was last written", None, ["Times1 (access)", "Times2 (modification)"]),
+            ("the access time", "the same form", None, ["Times1 (access)"]),
+        ]
+        for one, two, name, want in cases:
+            with self.subTest(one=one, two=two, name=name):
+                found = self.roles(one, two, name or "Time")
+                self.assertEqual(len(found), len(want), found)
+                for w, f in zip(want, found):
+                    self.assertIn(w.split(" ")[0], f)
+                    if "(" in w:
+                        self.assertIn(w.split(" ")[1].strip("()"), f)
+
     def test_second_entry_for_an_action(self):
         with self.assertRaises(reference.Error):
             self.problems(LEFT, HIDE, HIDE)
