@@ -63,6 +63,15 @@ if(WIN32)
   set_tests_properties(reference_page PROPERTIES TIMEOUT 300)
 endif()
 
+# The help file as an independent reader (Debian's chmlib tools) unpacks it: every page in
+# a markup the help viewer's old and new document modes both draw, the titles decoded, and
+# every entry's text that of the HTML page.
+if(WIN32)
+  add_test(NAME reference_chm
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/check_reference_chm.py
+                   ${OV_REFERENCE_CHM} ${OV_REFERENCE_HTML} ${OV_REFERENCE_DIR}/chm-read)
+endif()
+
 if(WIN32)
   target_link_libraries(test_reference PRIVATE version)
 endif()

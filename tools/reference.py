@@ -696,10 +696,12 @@ filter();
 """
 
 
-def entry_html(a, e):
+def entry_html(a, e, box="section"):
+    """One entry as HTML; `box` is the element that holds it (the help file's pages use div,
+    which the help viewer's old document mode knows)."""
     params = " ".join(f'"{html.escape(p["name"])}"' for p in e["params"])
     find = html.escape((a["name"] + " " + a["hint"]).lower())
-    out = [f'<section class="action" id="{anchor(a["name"])}" data-find="{find}">',
+    out = [f'<{box} class="action" id="{anchor(a["name"])}" data-find="{find}">',
            f'<h3><a href="#{anchor(a["name"])}">{a["name"]}</a></h3>',
            f'<p class="hint">{html.escape(a["hint"])}</p>',
            f'<p class="proto">{a["name"]} {params}</p>', block(para(e["text"]))]
@@ -734,7 +736,7 @@ def entry_html(a, e):
         out.append("</div>")
     out.append('<p class="see"><strong>See also:</strong> ' +
                ", ".join(f'<a href="#{anchor(n)}"><code>{n}</code></a>' for n, _ in e["see"]) + "</p>")
-    out.append("</section>")
+    out.append(f"</{box}>")
     return out
 
 
@@ -775,9 +777,15 @@ h3{font-family:"Courier New",monospace;font-size:16px;margin:18px 0 2px}
 .hint{color:#51606f;font-style:italic}.proto{background:#eef2f7;padding:4px 8px;font-family:"Courier New",monospace}
 table{border-collapse:collapse}td,th{border:1px solid #c8d0da;padding:3px 6px;vertical-align:top;text-align:left}
 th{background:#eef2f7}pre{background:#eef2f7;padding:6px 10px;white-space:pre-wrap}
-pre.writes{background:#eef6ee}section.action{display:block;border-top:1px solid #c8d0da;margin-top:14px}
+pre.writes{background:#eef6ee}div.action{border-top:1px solid #c8d0da;margin-top:14px}
 .none{display:none}
 """
+
+
+def sitemap_text(text):
+    """A title or contents name for the help compiler, which stores what it reads without
+    decoding character references: only the characters markup needs are escaped."""
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
 
 def chm_page_name(h):
@@ -798,8 +806,11 @@ def chm_files(headings, entries):
                       if m.group(1) in page_of else m.group(0), text)
 
     def page(title, body):
-        return ("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-                f"charset=utf-8\"><title>{html.escape(title)}</title>"
+        # The help viewer draws a page in an old document mode unless the page asks for the
+        # newest; the page's markup reads right in both.
+        return ("<!DOCTYPE html>\n<html><head><meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">"
+                "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                f"charset=utf-8\"><title>{sitemap_text(title)}</title>"
                 '<link rel="stylesheet" href="reference.css"></head><body>\n' + body + "\n</body></html>\n")
 
     files = {"reference.css": CHM_CSS.lstrip()}
@@ -812,11 +823,11 @@ def chm_files(headings, entries):
     for h in headings:
         body = [f'<h1 id="{heading_anchor(h)}">{html.escape(h["text"])}</h1>']
         for a in h["actions"]:
-            body += entry_html(a, entries[a["name"]])
+            body += entry_html(a, entries[a["name"]], box="div")
         files[chm_page_name(h)] = page(f"ovKitR: {h['text']}", relink("\n".join(body)))
 
     def item(name, local):
-        return (f'<LI> <OBJECT type="text/sitemap"><param name="Name" value="{html.escape(name)}">'
+        return (f'<LI> <OBJECT type="text/sitemap"><param name="Name" value="{sitemap_text(name)}">'
                 f'<param name="Local" value="{local}"></OBJECT>')
 
     head = '<!DOCTYPE HTML PUBLIC "-//IETF//DTD HTML//EN">\n<HTML><HEAD></HEAD><BODY>\n'

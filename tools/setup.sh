@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ clang g++-mingw-w64-i686 googletest libgtest-dev libbenchmark-dev libclang-rt-14-dev
-          wine wine32:i386 xvfb xauth fonts-liberation fonts-wine fp-utils hyperfine python3 chromium)
+          wine wine32:i386 xvfb xauth fonts-liberation fonts-wine fp-utils libchm-bin hyperfine python3 chromium)
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -8,6 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import reference  # noqa: E402
+import check_reference_chm  # noqa: E402
 
 CATALOGUE = '''OV_HEADING(1, "Strings")
 OV_ACTION(1, ovLeftStr, PORT, "Return certain chars.", 1, 3, 6)
@@ -192,6 +193,32 @@ The times.
                     self.assertIn(w.split(" ")[0], f)
                     if "(" in w:
                         self.assertIn(w.split(" ")[1].strip("()"), f)
+
+    def test_help_pages_read_right_in_the_viewers_old_and_new_modes(self):
+        edge = '<meta http-equiv="X-UA-Compatible" content="IE=edge">'
+        charset = '<meta http-equiv="Content-Type" content="text/html; charset=utf-8">'
+        body = '<div class="action" id="ovleftstr"><h3>ovLeftStr</h3><p>Text</p></div>'
+        cases = [  # (head, body, the problems' words)
+            (edge + charset + "<title>T</title>", body, []),
+            (charset + "<title>T</title>", body, ["no X-UA-Compatible"]),
+            ("<title>T</title>" + edge, body, ["not the first element"]),
+            (edge + "<title>T</title>", body.replace("div", "section"), ["<section>"]),
+            (edge + "<title>T</title>", "<nav><main>" + body + "</main></nav>", ["<main>", "<nav>"]),
+        ]
+        for head, inside, want in cases:
+            with self.subTest(head=head, body=inside):
+                found = check_reference_chm.page_problems("p.htm", f"<!DOCTYPE html><html><head>{head}</head>"
+                                                          f"<body>{inside}</body></html>")
+                self.assertEqual(len(found), len(want), found)
+                for w, f in zip(want, found):
+                    self.assertIn(w, f)
+
+    def test_help_styles_degrade_in_the_old_mode(self):
+        self.assertEqual(check_reference_chm.style_problems("s.css", "div.action{border-top:1px solid}pre{x:y}"), [])
+        found = check_reference_chm.style_problems("s.css", "section.action{display:block}#bar{display:flex}")
+        self.assertEqual(len(found), 2, found)
+        self.assertIn("<section>", found[0])
+        self.assertIn("display:flex", found[1])
 
     def test_second_entry_for_an_action(self):
         with self.assertRaises(reference.Error):
