@@ -41,10 +41,12 @@ class Elements(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.tags, self.head, self.actions = [], [], {}
-        self._in_head, self._capture, self._depth = False, None, 0
+        self._in_head, self._capture, self._depth, self._button = False, None, 0, 0
 
     def handle_starttag(self, tag, attrs):
         self.tags.append(tag)
+        # The HTML page's own controls (its copy buttons) are no part of an entry's text.
+        self._button += tag == "button"
         a = dict(attrs)
         if tag == "head":
             self._in_head = True
@@ -58,6 +60,7 @@ class Elements(html.parser.HTMLParser):
             self.actions[a["id"]] = []
 
     def handle_endtag(self, tag):
+        self._button -= tag == "button"
         if tag == "head":
             self._in_head = False
         if self._capture is not None and tag not in VOID:
@@ -66,7 +69,7 @@ class Elements(html.parser.HTMLParser):
                 self._capture = None
 
     def handle_data(self, data):
-        if self._capture is not None:
+        if self._capture is not None and not self._button:
             self.actions[self._capture].append(data)
 
     def text_of(self, name):

@@ -8,8 +8,10 @@
 2. A screenshot (kept as SHOT.png): the page is drawn, with the dark index column on the left
    holding light text and an entry on the light right side holding dark text.
 3. The page driven as a reader drives it, through the browser's own debugging pipe: "/" puts
-   the cursor in the search box, typing filters the entries and the index as one types, Esc
-   brings every entry back; scrolling to an entry marks it in the index; at 400 pixels wide
+   the cursor in the search box, typing finds the entries (a table of queries and the entry each
+   must show first, with the words found under it) and filters the index as one types, Esc
+   brings every entry back; a copy button puts an example's lines on the clipboard; the A to Z
+   list names every action; scrolling to an entry marks it in the index; at 400 pixels wide
    the index folds away behind its button and nothing is wider than the screen; printed, the
    index and the box are gone and every entry is there.
 """
@@ -156,6 +158,10 @@ def drive(url, profile, actions):
         want = sorted(a.lower() for a in actions if "base64" in a.lower())
         if sorted(shown) != want:
             problems.append(f"typing base64 shows {len(shown)} entries {shown[:8]}, not {want}")
+        # The four found are shown first, in the page's order of hits.
+        if b.js("[...document.querySelectorAll('#results section.action')].map(s => s.id)")[:4] != \
+                [a.lower() for a in actions if "base64" in a.lower()]:
+            problems.append("typing base64 does not list the four Base64 actions first, in catalogue order")
         index = b.js("[...document.querySelectorAll('nav li')].filter(l => l.offsetParent !== null)"
                      ".map(l => l.textContent)")
         if sorted(i.lower() for i in index) != want:
@@ -168,6 +174,11 @@ def drive(url, profile, actions):
         b.key("Escape", "Escape", vk=27)
         if len(b.js(visible)) != total:
             problems.append("Esc does not bring every entry back")
+        if b.js(visible) != [a.lower() for a in actions]:
+            problems.append("after Esc the entries are not back in the catalogue's order")
+        problems += search_table(b, visible)
+        if b.js(visible) != [a.lower() for a in actions]:
+            problems.append("after the searches and Esc the entries are not back in the catalogue's order")
         # The index marks the entry being read.
         b.js("document.getElementById('ovfilesize').scrollIntoView(); window.dispatchEvent(new Event('scroll'))")
         time.sleep(0.2)
@@ -178,6 +189,9 @@ def drive(url, profile, actions):
                 " const r = a.getBoundingClientRect(), m = n.getBoundingClientRect();"
                 " return r.top >= m.top && r.bottom <= m.bottom; })()") is not True:
             problems.append("the marked entry is scrolled out of the index's sight")
+
+        problems += copy_buttons(b)
+        problems += a_to_z(b, actions)
 
         # A narrow screen: the index folds away behind its button, nothing is wider than the screen.
         b.open(url, 400, 800)
@@ -215,6 +229,108 @@ def drive(url, profile, actions):
             problems.append("printing gives no document")
     finally:
         b.close()
+    return problems
+
+
+# What an author types and the entry that must come first, with the words the page must show
+# under it: a word of the description finds its action (delete, temporary), a heading's name
+# lists its actions, a word found at a word's start ranks before one found inside a word (ini
+# is the start of "initial" before the middle of "begining"), the name before the hint before
+# the rest, both spellings of colour.
+QUERIES = [
+    ("delete", "ovWipeFile", "\u201cdeleting\u201d in the hint"),
+    ("temporary", "ovTempFilePath", "\u201ctemporary\u201d in the description"),
+    ("strings", "ovStartsStr", "\u201cStrings\u201d in the heading"),
+    ("ini", "ovFontDialog", "\u201cinitial\u201d in the parameters"),
+    ("clipboard", "ovFilesToClipboard", "\u201cClipboard\u201d in the name"),
+    ("screen shot", "ovScreenShot", "\u201cShot\u201d in the name"),
+    ("shortcut", "ovAddShortcut", "in the name"),
+    ("window position", "ovGetWindowPos", "\u201cposition\u201d in the hint"),
+    ("ping", "ovIsHostAlive", "\u201cping\u201d in the hint"),
+    ("recycle bin", "ovFileOperation", "\u201crecycle\u201d in the parameters"),
+    ("nbp files", "ovNbpName", "\u201cFiles\u201d in the heading"),
+    ("date and time", "ovEncodeDate", "\u201cDate\u201d in the name"),
+    ("taskbar", "ovHideFromTaskbar", "in the name"),
+    ("sleep", "ovDisableSleep", "in the name"),
+    ("colour", "ovColorDialog", "\u201cColor\u201d in the name"),
+    ("unique", "ovGUIDStr", "in the hint"),
+    ("hex", "ovDecimalToHex", "in the name"),
+    ("mouse position", "ovGetMousePos", "in the name"),
+]
+
+
+def search_table(b, visible):
+    """Each query typed into the box as a reader types it; its first hit and the words shown."""
+    problems = []
+    hits = ("[...document.querySelectorAll('#results section.action')].filter(s => s.offsetParent !== null)"
+            ".map(s => [s.id, s.querySelector('.found-words').textContent])")
+    for query, first, words in QUERIES:
+        b.key("Escape", "Escape", vk=27)
+        b.type(query)
+        got = b.js(hits) or []
+        if not got or got[0][0] != first.lower():
+            problems.append(f"typing {query!r}: the first hit is {got[0][0] if got else None}, not {first}")
+        elif words not in got[0][1]:
+            problems.append(f"typing {query!r}: under {first} the page shows {got[0][1]!r}, not {words!r}")
+        if len(got) != len(b.js(visible)):
+            problems.append(f"typing {query!r}: {len(b.js(visible))} entries show, {len(got)} of them as hits")
+    # Word starts before word middles: for "ini" every hit through the start of a word comes
+    # before the hints' "begining".
+    b.key("Escape", "Escape", vk=27)
+    b.type("ini")
+    order = [i for i, w in b.js(hits)]
+    if "ovleftstr" in order and "ovfontdialog" in order and order.index("ovleftstr") < order.index("ovfontdialog"):
+        problems.append("typing 'ini': the middle of a word ranks before the start of one")
+    b.key("Escape", "Escape", vk=27)
+    print("check_reference_page: the search's first hits:")
+    for query, first, _ in QUERIES:
+        print(f"  {query!r:18} -> {first}")
+    return problems
+
+
+def copy_buttons(b):
+    """Every example's lines have a copy button; a click puts exactly those lines, with
+    Windows line ends, on the clipboard."""
+    problems = []
+    headings, actions = reference.read_catalogue()
+    entries = reference.read_entries()
+    examples = sum(len(e["examples"]) for e in entries.values())
+    buttons = b.js("document.querySelectorAll('section.action .lines button.copy').length")
+    if buttons != examples:
+        problems.append(f"{buttons} copy buttons on the entries' examples, not {examples}")
+    b.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
+    for name in ("ovLeftStr", "ovFileOperation"):
+        ex = entries[name]["examples"][0]
+        _, script, _ = reference.example_view(ex)
+        want = "\r\n".join(script)
+        where = b.js(f"(() => {{ const x = document.querySelector('#{name.lower()} button.copy');"
+                     " x.scrollIntoView({block: 'center'}); const r = x.getBoundingClientRect();"
+                     " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+        for kind in ("mousePressed", "mouseReleased"):
+            b.call("Input.dispatchMouseEvent", type=kind, x=where[0], y=where[1], button="left", clickCount=1)
+        time.sleep(0.3)
+        got = b.call("Runtime.evaluate", expression="navigator.clipboard.readText()", awaitPromise=True,
+                     returnByValue=True).get("result", {}).get("value")
+        if got != want:
+            problems.append(f"the copy button of {name}'s first example copies {got!r}, not {want!r}")
+        if b.js(f"document.querySelector('#{name.lower()} button.copy').textContent") != "Copied":
+            problems.append(f"the copy button of {name} does not say that it copied")
+    return problems
+
+
+def a_to_z(b, actions):
+    """The page's list of every action by its name, A to Z, each a link to its entry."""
+    listed = b.js("[...document.querySelectorAll('#a-z dd a')].map(a => [a.textContent, a.getAttribute('href')])")
+    want = sorted(actions, key=lambda n: n[2:].lower())
+    problems = []
+    if [n for n, _ in listed] != want:
+        problems.append(f"the A to Z list holds {len(listed)} names, not the {len(want)} actions in order")
+    for n, href in listed:
+        if href != "#" + reference.anchor(n):
+            problems.append(f"the A to Z list links {n} to {href}")
+    letters = b.js("[...document.querySelectorAll('#a-z dt')].map(d => d.textContent).join('')")
+    if letters != "".join(sorted({n[2].upper() for n in actions})):
+        problems.append(f"the A to Z list's letters are {letters}")
     return problems
 
 

@@ -50,6 +50,7 @@ it is also the current directory. [Plugins] is a folder that holds the small plu
 [Help] one that holds the small compiled help file help.chm.
 """
 import html
+import json
 import os
 import re
 import sys
@@ -623,6 +624,11 @@ section.action h3 a{color:#14324f;text-decoration:none}
 th{background:#eef2f7}pre{background:#1e2a36;color:#e6edf3;padding:8px 12px;border-radius:4px;white-space:pre-wrap;overflow-wrap:anywhere}
 pre.writes{background:#eef6ee;color:#1d3320}code{font-family:"Liberation Mono",monospace;font-size:92%;overflow-wrap:anywhere}
 .none{display:none}#nothing{font-size:18px;color:#8a5300}
+.found-words{color:#1d5c2e;font-size:13px;margin:0 0 6px}.found-words:empty{display:none}
+.lines{position:relative}.copy{position:absolute;top:6px;right:6px;font-size:12px;padding:2px 8px;border:1px solid #8aa0b8;border-radius:4px;background:#eef2f7;color:#14324f;cursor:pointer}
+.lines pre{padding-right:64px}
+dl.az{margin:6px 0}dl.az dt{font-weight:bold;float:left;width:1.5em;clear:left}dl.az dd{margin:0 0 4px 2em}
+nav .nav-extra h2{font-size:15px;margin:10px 0 4px}
 @media (max-width:800px){
  #bar{width:100%}#found{width:100%}#index-toggle{display:block}
  nav{display:none;width:100%;z-index:2}body.index-open nav{display:block}
@@ -632,41 +638,121 @@ pre.writes{background:#eef6ee;color:#1d3320}code{font-family:"Liberation Mono",m
  #bar,#found,nav{display:none}main{margin:0;max-width:none;padding:0}body{background:#fff}
  section.action{break-inside:avoid;border:1px solid #999}h2.heading{break-after:avoid}
  pre,pre.writes{background:#fff;color:#000;border:1px solid #999}a{color:inherit;text-decoration:none}
- .none{display:block} #nothing{display:none}
+ .none{display:block} #nothing{display:none} .copy,.found-words{display:none}
 }
 """
 
-# Filters the entries as the reader types (names and hints, no network), "/" puts the cursor
-# in the box, Enter goes to the first entry found, Esc empties the box; the index marks the
-# entry being read.
+# Finds the entries as the reader types, in everything an entry says, best first, with the
+# words found under each (no network: the words are in the page); "/" puts the cursor in the
+# box, Enter goes to the first entry found, Esc empties the box; the index marks the entry
+# being read; a copy button beside an example's lines puts them on the clipboard.
 SCRIPT = r"""
 (function(){
 var box=document.getElementById('search'),found=document.getElementById('found'),
-    nothing=document.getElementById('nothing'),
+    nothing=document.getElementById('nothing'),results=document.getElementById('results'),
     sections=[].slice.call(document.querySelectorAll('section.action')),
     groups=[].slice.call(document.querySelectorAll('div.group')),
-    links={};
+    aside=[].slice.call(document.querySelectorAll('.not-searched')),
+    data=JSON.parse(document.getElementById('search-data').textContent),
+    links={},home={},byId={},shownOrder=sections;
+sections.forEach(function(s){home[s.id]=s.parentNode;byId[s.id]=s;});
 [].slice.call(document.querySelectorAll('nav a[data-action]')).forEach(function(a){links[a.getAttribute('data-action')]=a;});
-function filter(){
-  var q=box.value.trim().toLowerCase(),shown=0;
-  sections.forEach(function(s){
-    var hit=!q||s.getAttribute('data-find').indexOf(q)>=0;
-    s.classList.toggle('none',!hit);
-    var a=links[s.id];if(a)a.parentNode.classList.toggle('none',!hit);
-    if(hit)shown++;
+// Each entry's fields in their rank: name, heading, hint, description, parameters, writes,
+// failures, remarks. A word found at the start of a word of a field ranks before any found
+// inside a word; then the earlier field ranks first.
+var LABELS=data.labels;
+function stem(w){
+  var ends=['ing','es','ed','s','e'];
+  for(var i=0;i<ends.length;i++){var e=ends[i];
+    if(w.length>4&&w.slice(-e.length)===e&&w.length-e.length>=4)return w.slice(0,-e.length);}
+  return w;
+}
+function isAlnum(c){return /[A-Za-z0-9]/.test(c);}
+function wordStart(t,i){
+  if(i===0)return true;
+  var a=t.charAt(i-1),b=t.charAt(i);
+  if(!isAlnum(a))return true;
+  if(/[a-z]/.test(a)&&/[A-Z]/.test(b))return true;
+  return /[0-9]/.test(a)!==/[0-9]/.test(b);
+}
+function wordAt(t,i,n){
+  var s=i,e=i+n;
+  while(s>0&&isAlnum(t.charAt(s-1))&&!wordStart(t,s))s--;
+  while(e<t.length&&isAlnum(t.charAt(e))&&!wordStart(t,e))e++;
+  return t.slice(s,e);
+}
+// The best place of one query word in one entry: {score, word, field}, or null.
+function best(entry,w){
+  var top=null;
+  for(var f=0;f<entry.f.length;f++){
+    var text=entry.f[f],low=entry.l[f],i=low.indexOf(w);
+    while(i>=0){
+      var score=(wordStart(text,i)?0:100)+f;
+      if(!top||score<top.score)top={score:score,word:wordAt(text,i,w.length),field:LABELS[f]};
+      if(score===f)break;
+      i=low.indexOf(w,i+1);
+    }
+    if(top&&top.score<100)break;
+  }
+  return top;
+}
+data.entries.forEach(function(e){e.l=e.f.map(function(t){return t.toLowerCase();});});
+// Both spellings find the entries, which write colour in prose and Color in names.
+var SPELLINGS={colour:'color',color:'colour',grey:'gray',gray:'grey'};
+function search(q){
+  var words=q.toLowerCase().split(/[^a-z0-9]+/).filter(Boolean).map(stem),hits=[];
+  if(!words.length)return hits;
+  data.entries.forEach(function(e,order){
+    var total=0,why=[];
+    for(var k=0;k<words.length;k++){
+      var b=best(e,words[k]),other=SPELLINGS[words[k]],c=other?best(e,other):null;
+      if(c&&(!b||c.score<b.score))b=c;
+      if(!b)return;
+      total+=b.score;why.push(b);
+    }
+    hits.push({id:e.id,score:total,order:order,why:why});
   });
-  groups.forEach(function(g){g.classList.toggle('none',!g.querySelector('section.action:not(.none)'));});
+  hits.sort(function(a,b){return a.score-b.score||a.order-b.order;});
+  return hits;
+}
+function said(why){
+  var parts=[];
+  why.forEach(function(b){var p='\u201c'+b.word+'\u201d in the '+b.field;if(parts.indexOf(p)<0)parts.push(p);});
+  return 'Found: '+parts.join(', ');
+}
+function filter(){
+  var q=box.value.trim(),hits=q?search(q):null,hit={};
+  // Every entry back in its heading, then the hits, best first, into the results.
+  sections.forEach(function(s){home[s.id].appendChild(s);});
+  if(hits){
+    hits.forEach(function(h){hit[h.id]=h;});
+    hits.forEach(function(h){var s=byId[h.id];results.appendChild(s);
+      s.querySelector('.found-words').textContent=said(h.why);});
+    shownOrder=hits.map(function(h){return byId[h.id];});
+  }else{
+    sections.forEach(function(s){s.querySelector('.found-words').textContent='';});
+    shownOrder=sections;
+  }
+  sections.forEach(function(s){
+    var on=!hits||!!hit[s.id];
+    s.classList.toggle('none',!on);
+    var a=links[s.id];if(a)a.parentNode.classList.toggle('none',!on);
+  });
+  groups.forEach(function(g){g.classList.toggle('none',!!hits);});
+  aside.forEach(function(g){g.classList.toggle('none',!!hits);});
+  results.classList.toggle('none',!hits||!hits.length);
   [].slice.call(document.querySelectorAll('nav div.nav-group')).forEach(function(g){
     g.classList.toggle('none',!g.querySelector('li:not(.none)'));});
-  found.textContent=q?shown+' of '+sections.length+' actions':sections.length+' actions';
-  nothing.classList.toggle('none',shown>0);
+  var shown=hits?hits.length:sections.length;
+  found.textContent=hits?shown+' of '+sections.length+' actions':sections.length+' actions';
+  nothing.classList.toggle('none',!hits||shown>0);
   mark();
 }
 var current=null;
 function mark(){
   var here=null;
-  for(var i=0;i<sections.length;i++){
-    var s=sections[i];if(s.classList.contains('none'))continue;
+  for(var i=0;i<shownOrder.length;i++){
+    var s=shownOrder[i];if(s.classList.contains('none'))continue;
     if(s.getBoundingClientRect().top<=90)here=s;else{if(!here)here=s;break;}
   }
   var a=here?links[here.id]:null;
@@ -677,10 +763,26 @@ function mark(){
     var nav=document.getElementById('index'),r=a.getBoundingClientRect(),n=nav.getBoundingClientRect();
     if(r.top<n.top||r.bottom>n.bottom)nav.scrollTop+=r.top-n.top-n.height/2;}
 }
+// The lines to type, with the line ends of Windows, onto the clipboard.
+function copyLines(button){
+  var pre=button.parentNode.querySelector('pre.script'),text=pre.textContent.replace(/\n/g,'\r\n');
+  function done(){button.textContent='Copied';setTimeout(function(){button.textContent='Copy';},1500);}
+  function fallback(){
+    var t=document.createElement('textarea');t.value=text;t.setAttribute('readonly','');
+    t.style.position='fixed';t.style.top='-1000px';document.body.appendChild(t);t.select();
+    var ok=false;try{ok=document.execCommand('copy');}catch(e){}
+    document.body.removeChild(t);if(ok)done();
+  }
+  if(navigator.clipboard&&navigator.clipboard.writeText)navigator.clipboard.writeText(text).then(done,fallback);
+  else fallback();
+}
+document.addEventListener('click',function(e){
+  if(e.target.classList&&e.target.classList.contains('copy'))copyLines(e.target);
+});
 box.addEventListener('input',function(){filter();window.scrollTo(0,0);});
 box.addEventListener('keydown',function(e){
   if(e.key==='Escape'){box.value='';filter();}
-  if(e.key==='Enter'){var s=sections.filter(function(s){return!s.classList.contains('none');})[0];
+  if(e.key==='Enter'){var s=shownOrder.filter(function(s){return!s.classList.contains('none');})[0];
     if(s){location.hash='#'+s.id;s.scrollIntoView();document.body.classList.remove('index-open');}}
 });
 document.addEventListener('keydown',function(e){
@@ -696,15 +798,18 @@ filter();
 """
 
 
-def entry_html(a, e, box="section"):
+def entry_html(a, e, box="section", page=True):
     """One entry as HTML; `box` is the element that holds it (the help file's pages use div,
-    which the help viewer's old document mode knows)."""
+    which the help viewer's old document mode knows); `page`: the HTML page's own parts (the
+    words a search found, the copy buttons), which a help file without script has not."""
     params = " ".join(f'"{html.escape(p["name"])}"' for p in e["params"])
     find = html.escape((a["name"] + " " + a["hint"]).lower())
     out = [f'<{box} class="action" id="{anchor(a["name"])}" data-find="{find}">',
            f'<h3><a href="#{anchor(a["name"])}">{a["name"]}</a></h3>',
            f'<p class="hint">{html.escape(a["hint"])}</p>',
            f'<p class="proto">{a["name"]} {params}</p>', block(para(e["text"]))]
+    if page:
+        out.insert(2, '<p class="found-words"></p>')
     if e["params"]:
         out.append('<div class="table"><table><tr><th>parameter</th><th>kind</th><th>meaning</th>'
                    '<th>left empty</th></tr>')
@@ -724,19 +829,61 @@ def entry_html(a, e, box="section"):
         out.append("<p><strong>Remarks:</strong></p><ul>" +
                    "".join(f"<li>{inline(para(r))}</li>" for r in e["remark"]) + "</ul>")
     for ex in e["examples"]:
-        given, script, writes = example_view(ex)
-        out.append(f'<div class="example"><p><strong>Example: {html.escape(ex["title"])}</strong></p>')
-        if given:
-            out.append("<p>Before: " + "; ".join(html.escape(g) for g in given) + ".</p>")
-        out.append("<pre>" + html.escape("\n".join(script)) + "</pre>")
-        if writes:
-            out.append('<p>Then, in order:</p><pre class="writes">' + html.escape("\n".join(writes)) + "</pre>")
-        else:
-            out.append("<p>Writes nothing.</p>")
-        out.append("</div>")
+        out += example_html(ex, "Example: " + ex["title"], page)
     out.append('<p class="see"><strong>See also:</strong> ' +
                ", ".join(f'<a href="#{anchor(n)}"><code>{n}</code></a>' for n, _ in e["see"]) + "</p>")
     out.append(f"</{box}>")
+    return out
+
+
+def example_html(ex, title, page=True):
+    """An example or a recipe: the state before, the lines to type (with a copy button on the
+    page), and what they write."""
+    given, script, writes = example_view(ex)
+    out = [f'<div class="example"><p><strong>{html.escape(title)}</strong></p>']
+    if given:
+        out.append("<p>Before: " + "; ".join(html.escape(g) for g in given) + ".</p>")
+    copy = '<button class="copy" type="button" title="Copy the lines to type">Copy</button>' if page else ""
+    out.append(f'<div class="lines">{copy}<pre class="script">' + html.escape("\n".join(script)) + "</pre></div>")
+    if writes:
+        out.append('<p>Then, in order:</p><pre class="writes">' + html.escape("\n".join(writes)) + "</pre>")
+    else:
+        out.append("<p>Writes nothing.</p>")
+    out.append("</div>")
+    return out
+
+
+SEARCH_FIELDS = ["name", "heading", "hint", "description", "parameters", "writes", "failures", "remarks"]
+
+
+def plain(text):
+    """A field's Markdown as the reader reads it: no code marks or emphasis."""
+    return re.sub(r"\s+", " ", re.sub(r"[`*]", "", text)).strip()
+
+
+def search_data(headings, entries):
+    """Everything each entry says, field by field in the order the search ranks them, for the
+    page's search (as JSON inside the page)."""
+    out = []
+    for h in headings:
+        for a in h["actions"]:
+            e = entries[a["name"]]
+            params = " ".join(f"{p['name']} {para(p['text'])} {param_empty(p)}" for p in e["params"])
+            fields = [a["name"], h["text"], a["hint"], para(e["text"]), params,
+                      para(e["writes"][0]) + " " + para(e["answers"][0]),
+                      " ".join(para(f) for f in e["fail"]), " ".join(para(r) for r in e["remark"])]
+            out.append({"id": anchor(a["name"]), "f": [plain(f) for f in fields]})
+    text = json.dumps({"labels": SEARCH_FIELDS, "entries": out}, ensure_ascii=False, separators=(",", ":"))
+    return text.replace("</", "<\\/")
+
+
+def a_to_z_html(headings):
+    names = sorted((a["name"] for h in headings for a in h["actions"]), key=lambda n: n[2:].lower())
+    out = ['<div class="not-searched" id="a-z"><h2 class="heading">Every action, A to Z</h2><dl class="az">']
+    for letter in sorted({n[2].upper() for n in names}):
+        these = [n for n in names if n[2].upper() == letter]
+        out.append(f"<dt>{letter}</dt><dd>" + ", ".join(f'<a href="#{anchor(n)}">{n}</a>' for n in these) + "</dd>")
+    out.append("</dl></div>")
     return out
 
 
@@ -750,23 +897,27 @@ def html_page(headings, entries):
            '<meta name="viewport" content="width=device-width, initial-scale=1">',
            "<title>ovKitR: the author's reference</title>", f"<style>{CSS}</style></head><body>",
            '<div id="bar"><input id="search" type="search" placeholder="Find an action  ( / )" '
-           'aria-label="Find an action by name or hint" autocomplete="off">'
+           'aria-label="Find an action by anything its entry says" autocomplete="off">'
            '<button id="index-toggle" type="button" aria-controls="index">Index</button></div>',
            f'<div id="found" aria-live="polite">{total} actions</div>',
-           '<nav id="index" aria-label="Index">']
+           '<nav id="index" aria-label="Index">',
+           '<div class="nav-extra"><h2><a href="#a-z">Every action, A to Z</a></h2></div>']
     for h in headings:
         out.append(f'<div class="nav-group"><h2><a href="#{heading_anchor(h)}">{html.escape(h["text"])}</a></h2><ul>')
         out += [f'<li><a href="#{anchor(a["name"])}" data-action="{anchor(a["name"])}">{a["name"]}</a></li>'
                 for a in h["actions"]]
         out.append("</ul></div>")
-    out += ["</nav>", "<main>", '<h1 id="top">ovKitR: the author\'s reference</h1>', opening_html(),
-            '<p id="nothing" class="none">No action has that in its name or hint.</p>']
+    out += ["</nav>", "<main>", '<h1 id="top">ovKitR: the author\'s reference</h1>', opening_html()]
+    out += a_to_z_html(headings)
+    out += ['<p id="nothing" class="none">No entry says that: not in its name, heading, hint, description, '
+            'parameters, writes, failures or remarks.</p>', '<div id="results" class="none"></div>']
     for h in headings:
         out.append(f'<div class="group"><h2 class="heading" id="{heading_anchor(h)}">{html.escape(h["text"])}</h2>')
         for a in h["actions"]:
             out += entry_html(a, entries[a["name"]])
         out.append("</div>")
-    out += ["</main>", f"<script>{SCRIPT}</script>", "</body></html>"]
+    out += ["</main>", f'<script type="application/json" id="search-data">{search_data(headings, entries)}</script>',
+            f"<script>{SCRIPT}</script>", "</body></html>"]
     return "\n".join(out) + "\n"
 
 
@@ -823,7 +974,7 @@ def chm_files(headings, entries):
     for h in headings:
         body = [f'<h1 id="{heading_anchor(h)}">{html.escape(h["text"])}</h1>']
         for a in h["actions"]:
-            body += entry_html(a, entries[a["name"]], box="div")
+            body += entry_html(a, entries[a["name"]], box="div", page=False)
         files[chm_page_name(h)] = page(f"ovKitR: {h['text']}", relink("\n".join(body)))
 
     def item(name, local):
