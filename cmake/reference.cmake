@@ -13,7 +13,7 @@ add_custom_command(
           --md ${OV_REFERENCE_DIR}/reference.md --html ${OV_REFERENCE_HTML} --examples ${OV_REFERENCE_EXAMPLES}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/reference.py ${CMAKE_SOURCE_DIR}/src/frame/catalogue.def
           ${OV_REFERENCE_ENTRIES} ${CMAKE_SOURCE_DIR}/docs/reference.md
-          ${CMAKE_SOURCE_DIR}/src/frame/reference/opening.txt ${CMAKE_SOURCE_DIR}/src/resources/version.h
+          ${CMAKE_SOURCE_DIR}/src/frame/reference/opening.txt ${CMAKE_SOURCE_DIR}/src/frame/reference/recipes.txt ${CMAKE_SOURCE_DIR}/src/resources/version.h
   COMMENT "Checking and building the author's reference"
   VERBATIM)
 
@@ -32,7 +32,8 @@ add_custom_command(
   WORKING_DIRECTORY ${OV_REFERENCE_CHM_SOURCES}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/reference.py ${CMAKE_SOURCE_DIR}/src/frame/catalogue.def
           ${OV_REFERENCE_ENTRIES} ${CMAKE_SOURCE_DIR}/src/frame/reference/opening.txt
-          ${CMAKE_SOURCE_DIR}/src/resources/version.h ${OV_REFERENCE_HTML}
+          ${CMAKE_SOURCE_DIR}/src/frame/reference/recipes.txt ${CMAKE_SOURCE_DIR}/src/resources/version.h
+          ${OV_REFERENCE_HTML}
   COMMENT "Compiling the reference's help file"
   VERBATIM)
 add_custom_target(reference ALL DEPENDS ${OV_REFERENCE_HTML} ${OV_REFERENCE_EXAMPLES} ${OV_REFERENCE_CHM})

@@ -298,9 +298,15 @@ def copy_buttons(b):
     buttons = b.js("document.querySelectorAll('section.action .lines button.copy').length")
     if buttons != examples:
         problems.append(f"{buttons} copy buttons on the entries' examples, not {examples}")
+    recipes = reference.read_recipes()
+    shown = b.js("[...document.querySelectorAll('#how-do-i div.recipe')].map(r => "
+                 "[r.querySelector('h3').textContent, r.querySelectorAll('.lines button.copy').length])")
+    if shown != [[reference.recipe_title(r), 1] for r in recipes]:
+        problems.append(f"the How do I part shows {shown[:3]}..., not the {len(recipes)} recipes each with a copy button")
     b.call("Browser.grantPermissions", permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
-    for name in ("ovLeftStr", "ovFileOperation"):
-        ex = entries[name]["examples"][0]
+    for name, ex in [("ovLeftStr", entries["ovLeftStr"]["examples"][0]),
+                     ("ovFileOperation", entries["ovFileOperation"]["examples"][0]),
+                     ("how-2", recipes[1])]:
         _, script, _ = reference.example_view(ex)
         want = "\r\n".join(script)
         where = b.js(f"(() => {{ const x = document.querySelector('#{name.lower()} button.copy');"

@@ -23,7 +23,9 @@ Entry syntax (a line beginning with @ starts a field; other lines continue it):
     @fail: one failure and its LastError text   (repeatable; "@fail: none" for none)
     @remark: behaviour that surprises            (repeatable)
     @example: a title
-      given Name = value          a publication variable before the lines run (escapes: \\r \\n \\t \\" \\\\ \\xNN; any other backslash is itself)
+      given Name = value          a publication variable before the lines run, for a value no SetVar line can hold
+                                  (escapes: \\r \\n \\t \\" \\\\ \\xNN; any other backslash is itself); any
+                                  other value is set as the author sets it: > SetVar "[Name]" "value"
       given file NAME = content   a file in the example's folder
       given subroutines = a\\r\\nb  the host's list of subroutines
       given windows               the publication's windows exist
@@ -280,6 +282,12 @@ def check(headings, actions, entries):
                 if patterned and not shown_part(full):
                     problems.append(f"{at}: a line checked by a pattern or a recorded call needs ' :: ' and "
                                     "what the reader is shown instead")
+                given = m.group("given")
+                if given and re.match(r"given\s+(?!file\s|subroutines\s)\S+ = ", given):
+                    var, _, value = given[len("given"):].strip().partition(" = ")
+                    if not re.search(r'\\[rnt"\\]|\\x[0-9A-Fa-f]{2}|"', value):
+                        problems.append(f'{at}: set {var} as the author does, with a script line: '
+                                        f'> SetVar "[{var}]" "{value}"')
                 if m.group("run"):
                     runs += 1
                     word, params = split_params(m.group("run"))
@@ -530,12 +538,33 @@ def param_empty(p):
     return said
 
 
-def markdown(headings, entries):
+def example_markdown(ex):
+    given, script, writes = example_view(ex)
+    out = []
+    if given:
+        out += ["Before: " + "; ".join(given) + ".", ""]
+    out += ["```"] + script + ["```", ""]
+    if writes:
+        out += ["Then, in order:", "", "```"] + writes + ["```", ""]
+    else:
+        out += ["Writes nothing.", ""]
+    return out
+
+
+def markdown(headings, entries, recipes=()):
     out = ["# ovKitR: the author's reference", "", opening(), "", "## Index", ""]
+    if recipes:
+        out.append("- **[How do I ...](#how-do-i)**: " +
+                   ", ".join(f"[{r['title']}](#{recipe_anchor(i)})" for i, r in enumerate(recipes)))
     for h in headings:
         names = ", ".join(f"[{a['name']}](#{anchor(a['name'])})" for a in h["actions"])
         out.append(f"- **[{h['text']}](#{heading_anchor(h)})**: {names}")
     out.append("")
+    if recipes:
+        out += ['<a id="how-do-i"></a>', "", "## How do I ...", ""]
+        for i, r in enumerate(recipes):
+            out += [f'<a id="{recipe_anchor(i)}"></a>', "", f"### {recipe_title(r)}", "", para(r["text"]), ""]
+            out += example_markdown(r)
     for h in headings:
         out += [f"## {h['text']}", ""]
         for a in h["actions"]:
@@ -560,15 +589,7 @@ def markdown(headings, entries):
             if e["remark"]:
                 out += ["**Remarks:**", ""] + [f"- {para(r)}" for r in e["remark"]] + [""]
             for ex in e["examples"]:
-                given, script, writes = example_view(ex)
-                out += [f"**Example: {ex['title']}**", ""]
-                if given:
-                    out += ["Before: " + "; ".join(given) + ".", ""]
-                out += ["```"] + script + ["```", ""]
-                if writes:
-                    out += ["Then, in order:", "", "```"] + writes + ["```", ""]
-                else:
-                    out += ["Writes nothing.", ""]
+                out += [f"**Example: {ex['title']}**", ""] + example_markdown(ex)
             out += ["**See also:** " + ", ".join(f"[{n}](#{anchor(n)})" for n, _ in e["see"]), ""]
     return "\n".join(out).rstrip() + "\n"
 
@@ -877,6 +898,17 @@ def search_data(headings, entries):
     return text.replace("</", "<\\/")
 
 
+def recipes_html(recipes, page=True):
+    out = ['<div class="not-searched" id="how-do-i"><h2 class="heading">How do I ...</h2>']
+    for i, r in enumerate(recipes):
+        out += [f'<div class="recipe" id="{recipe_anchor(i)}"><h3>{html.escape(recipe_title(r))}</h3>',
+                block(para(r["text"]))]
+        out += example_html(r, "The script", page)
+        out.append("</div>")
+    out.append("</div>")
+    return out
+
+
 def a_to_z_html(headings):
     names = sorted((a["name"] for h in headings for a in h["actions"]), key=lambda n: n[2:].lower())
     out = ['<div class="not-searched" id="a-z"><h2 class="heading">Every action, A to Z</h2><dl class="az">']
@@ -891,7 +923,7 @@ def opening_html():
     return block(opening())
 
 
-def html_page(headings, entries):
+def html_page(headings, entries, recipes=()):
     total = sum(len(h["actions"]) for h in headings)
     out = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
            '<meta name="viewport" content="width=device-width, initial-scale=1">',
@@ -901,13 +933,15 @@ def html_page(headings, entries):
            '<button id="index-toggle" type="button" aria-controls="index">Index</button></div>',
            f'<div id="found" aria-live="polite">{total} actions</div>',
            '<nav id="index" aria-label="Index">',
-           '<div class="nav-extra"><h2><a href="#a-z">Every action, A to Z</a></h2></div>']
+           '<div class="nav-extra"><h2><a href="#how-do-i">How do I ...</a></h2>'
+           '<h2><a href="#a-z">Every action, A to Z</a></h2></div>']
     for h in headings:
         out.append(f'<div class="nav-group"><h2><a href="#{heading_anchor(h)}">{html.escape(h["text"])}</a></h2><ul>')
         out += [f'<li><a href="#{anchor(a["name"])}" data-action="{anchor(a["name"])}">{a["name"]}</a></li>'
                 for a in h["actions"]]
         out.append("</ul></div>")
     out += ["</nav>", "<main>", '<h1 id="top">ovKitR: the author\'s reference</h1>', opening_html()]
+    out += recipes_html(recipes) if recipes else []
     out += a_to_z_html(headings)
     out += ['<p id="nothing" class="none">No entry says that: not in its name, heading, hint, description, '
             'parameters, writes, failures or remarks.</p>', '<div id="results" class="none"></div>']
@@ -943,7 +977,7 @@ def chm_page_name(h):
     return heading_anchor(h)[2:] + ".htm"
 
 
-def chm_files(headings, entries):
+def chm_files(headings, entries, recipes=()):
     """The help file's project: its pages (the opening, then one page per heading holding
     its entries), contents tree, keyword index and project file, as {name: text}."""
     page_of = {}
@@ -970,7 +1004,8 @@ def chm_files(headings, entries):
                                          for a in h["actions"]) + "</li>" for h in headings) + "</ul>"
     files["index.htm"] = page("ovKitR: the author's reference",
                               "<h1>ovKitR: the author's reference</h1>\n" + relink(opening_html()) +
-                              "\n<h2>Headings</h2>\n" + relink(listing))
+                              "\n<h2>Headings</h2>\n" + relink(listing) +
+                              ("\n" + relink("\n".join(recipes_html(recipes, page=False))) if recipes else ""))
     for h in headings:
         body = [f'<h1 id="{heading_anchor(h)}">{html.escape(h["text"])}</h1>']
         for a in h["actions"]:
@@ -984,6 +1019,8 @@ def chm_files(headings, entries):
     head = '<!DOCTYPE HTML PUBLIC "-//IETF//DTD HTML//EN">\n<HTML><HEAD></HEAD><BODY>\n'
     toc = [head, '<OBJECT type="text/site properties"><param name="ImageType" value="Folder"></OBJECT>', "<UL>",
            item("ovKitR: the author's reference", "index.htm")]
+    if recipes:
+        toc.append(item("How do I ...", "index.htm#how-do-i"))
     for h in headings:
         toc += [item(h["text"], chm_page_name(h)), "<UL>"]
         toc += [item(a["name"], f'{chm_page_name(h)}#{anchor(a["name"])}') for a in h["actions"]]
@@ -1009,24 +1046,108 @@ def chm_files(headings, entries):
     return files
 
 
-def examples_list(actions, entries):
-    """Every example as the Windows test reads it: 'example ACTION AT TITLE', its lines, 'end'."""
+def examples_list(actions, entries, recipes=()):
+    """Every example and recipe as the Windows test reads it: 'example ACTION AT TITLE' (the
+    action 'recipe' for a recipe), its lines, 'end'."""
     out = []
-    for a in actions:
-        for ex in entries[a["name"]]["examples"]:
-            out.append(f"example {a['name']} {ex['at']} {ex['title']}")
-            out += [test_part(text) for text, _ in ex["lines"]]
-            out.append("end")
+    runs = [(a["name"], ex) for a in actions for ex in entries[a["name"]]["examples"]]
+    runs += [("recipe", r) for r in recipes]
+    for name, ex in runs:
+        out.append(f"example {name} {ex['at']} {ex['title']}")
+        out += [test_part(text) for text, _ in ex["lines"]]
+        out.append("end")
     return "\n".join(out) + "\n"
+
+
+RECIPES = os.path.join(ENTRIES, "recipes.txt")
+
+
+def read_recipes(path=RECIPES):
+    """The "How do I ..." part: each recipe's task, its words for the author and its steps,
+    which are example lines."""
+    recipes, field = [], None
+    for number, raw in enumerate(open(path, encoding="utf-8"), 1):
+        line = raw.rstrip("\n")
+        at = f"{os.path.basename(path)}:{number}"
+        if line.startswith("//"):
+            continue
+        if line.startswith("@recipe:"):
+            recipes.append({"title": line[len("@recipe:"):].strip(), "text": [], "lines": [], "at": at,
+                            "action": "recipe"})
+            field = recipes[-1]["text"]
+        elif line.startswith("@steps:"):
+            if not recipes:
+                raise Error(f"{at}: @steps before the first @recipe")
+            field = recipes[-1]["lines"]
+        elif line.startswith("@"):
+            raise Error(f"{at}: a recipe has @recipe: and @steps: only")
+        elif field is None:
+            if line.strip():
+                raise Error(f"{at}: text before the first @recipe")
+        elif field is recipes[-1]["lines"]:
+            if line.strip():
+                field.append((line.strip(), at))
+        else:
+            field.append(line)
+    return recipes
+
+
+def check_recipes(actions, recipes):
+    """Each recipe says what it is for and runs a short script of several of the module's
+    actions, every line readable as an example's and nothing of the tests shown."""
+    problems = []
+    lower = {a["name"].lower(): a for a in actions}
+    for r in recipes:
+        if not para(r["text"]):
+            problems.append(f"{r['at']}: the recipe {r['title']!r} says nothing to the author")
+        used = []
+        for full, at in r["lines"]:
+            text = test_part(full)
+            m = EXAMPLE_LINE.match(text)
+            if not m:
+                problems.append(f"{at}: cannot read the recipe's line: {text}")
+                continue
+            patterned = m.group("op") == "~" or text.startswith(("script matches", "called ")) or \
+                (m.group("file") and re.match(r"file\s+\S+\s+~", text))
+            if patterned and not shown_part(full):
+                problems.append(f"{at}: a line checked by a pattern needs ' :: ' and what the reader is shown")
+            if m.group("run"):
+                word, params = split_params(m.group("run"))
+                target = lower.get((word or "").lower())
+                if target:
+                    used.append(target["name"])
+                    if len(params) != len(target["codes"]):
+                        problems.append(f"{at}: {word} takes {len(target['codes'])} parameter(s), "
+                                        f"the recipe gives {len(params)}")
+                elif (word or "").lower() != "setvar":
+                    problems.append(f"{at}: the recipe runs {word}, which is no action of the module")
+        if len(used) < 2:
+            problems.append(f"{r['at']}: the recipe {r['title']!r} runs {len(used)} action(s), not several")
+        if all(EXAMPLE_LINE.match(test_part(t)) for t, _ in r["lines"]):
+            given, script, writes = example_view(r)
+            said = "\n".join([r["title"], para(r["text"])] + given + script + writes)
+            for word in TEST_WORDS:
+                if word.lower() in said.lower():
+                    problems.append(f"{r['at']}: the reader would see '{word}' in the recipe {r['title']!r}")
+    return problems
+
+
+def recipe_title(r):
+    return f"How do I {r['title']}?"
+
+
+def recipe_anchor(i):
+    return f"how-{i + 1}"
 
 
 def load():
     headings, actions = read_catalogue()
     entries = read_entries()
-    problems = check(headings, actions, entries)
+    recipes = read_recipes()
+    problems = check(headings, actions, entries) + check_recipes(actions, recipes)
     if problems:
         raise Error("the reference disagrees with the catalogue:\n  " + "\n  ".join(problems))
-    return headings, actions, entries
+    return headings, actions, entries, recipes
 
 
 def write_if_changed(path, text):
@@ -1048,8 +1169,8 @@ def main(argv):
         else:
             opts[key] = args.pop(0)
     try:
-        headings, actions, entries = load()
-        md = markdown(headings, entries)
+        headings, actions, entries, recipes = load()
+        md = markdown(headings, entries, recipes)
         committed = os.path.join(ROOT, "docs", "reference.md")
         if cmd == "write":
             write_if_changed(committed, md)
@@ -1059,12 +1180,12 @@ def main(argv):
             # The help file's sources, in a folder of their own, for the help compiler.
             folder = opts["--dir"]
             os.makedirs(folder, exist_ok=True)
-            for name, text in chm_files(headings, entries).items():
+            for name, text in chm_files(headings, entries, recipes).items():
                 write_if_changed(os.path.join(folder, name), text)
             return 0
         if cmd == "build":
-            write_if_changed(opts["--html"], html_page(headings, entries))
-            write_if_changed(opts["--examples"], examples_list(actions, entries))
+            write_if_changed(opts["--html"], html_page(headings, entries, recipes))
+            write_if_changed(opts["--examples"], examples_list(actions, entries, recipes))
             write_if_changed(opts["--md"], md)
         if cmd in ("build", "check"):
             current = open(committed, encoding="utf-8", newline="").read() if os.path.exists(committed) else ""

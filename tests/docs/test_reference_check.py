@@ -220,6 +220,23 @@ The times.
         self.assertIn("<section>", found[0])
         self.assertIn("display:flex", found[1])
 
+    def test_a_variable_that_can_be_typed_is_set_by_a_script_line(self):
+        cases = [  # (the line before the action, the problem's words or None)
+            ('  > SetVar "[T]" "abc"', None),
+            ("  given T = abc", '> SetVar "[T]" "abc"'),
+            ("  given T = a\\r\\nb", None),  # a line break: no SetVar line holds it
+            ('  given T = say \\"hi\\"', None),
+            ("  given file t.txt = abc", None),
+        ]
+        for line, want in cases:
+            with self.subTest(line=line):
+                entry = LEFT.replace('  > ovLeftStr "abc" "2" "R"', line + '\n  > ovLeftStr "[T]" "2" "R"')
+                found = [p for p in self.problems(entry, HIDE) if "SetVar" in p]
+                if want:
+                    self.assertTrue(any(want in p for p in found), found)
+                else:
+                    self.assertEqual(found, [])
+
     def test_second_entry_for_an_action(self):
         with self.assertRaises(reference.Error):
             self.problems(LEFT, HIDE, HIDE)

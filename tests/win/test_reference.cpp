@@ -730,7 +730,7 @@ TEST(HelpFile, TheHelpViewerShowsItsContentsIndexAndSearch) {
             Sleep(100);
         }
     }
-    // The contents tree: the opening, the 16 headings and the 135 actions.
+    // The contents tree: the opening, the "How do I ..." part, the 16 headings and the 135 actions.
     LRESULT items = trees.empty() ? 0 : SendMessageA(trees[0], TVM_GETCOUNT, 0, 0);
     LRESULT pages = tabs.empty() ? 0 : SendMessageA(tabs[0], TCM_GETITEMCOUNT, 0, 0);
     // The index: the list of the navigation pane itself, one keyword an action and a heading.
@@ -784,7 +784,7 @@ TEST(HelpFile, TheHelpViewerShowsItsContentsIndexAndSearch) {
     CloseHandle(pi.hProcess);
     ASSERT_NE(shown, nullptr) << "the help viewer showed no window titled \"ovKitR reference\"";
     ASSERT_FALSE(trees.empty()) << "the viewer shows no contents tree";
-    EXPECT_EQ(items, 1 + 16 + 135);
+    EXPECT_EQ(items, 1 + 1 + 16 + 135);
     ASSERT_FALSE(tabs.empty()) << "the viewer shows no tabs";
     EXPECT_GE(pages, 2) << "the viewer offers no index beside the contents";
     ASSERT_NE(index_list, nullptr) << "the viewer shows no index";
