@@ -232,11 +232,58 @@ def split_params(line):
     return m.group(1), re.findall(r'"([^"]*)"', m.group(2))
 
 
+SCRIPT_WORDS = {"setvar": 2, "savevariables": 1, "clearvariables": 1, "definevar": 5}
+
+
+def lines_problems(ex, lower, kind):
+    """What keeps the lines of an example or recipe (`kind`) from being run by the test and
+    read by the author: a line the test cannot read, a pattern without the reader's words, a
+    variable set otherwise than by the SetVar line an author types, a script line of no action
+    or with the wrong number of parameters, a word of the tests shown. Also the action lines
+    run, as the actions' names (SetVar and the host's other lines as they are written)."""
+    problems, runs = [], []
+    for full, at in ex["lines"]:
+        text = test_part(full)
+        m = EXAMPLE_LINE.match(text)
+        if not m:
+            problems.append(f"{at}: cannot read the {kind} line: {text}")
+            continue
+        patterned = m.group("op") == "~" or text.startswith(("script matches", "called ")) or \
+            (m.group("file") and re.match(r"file\s+\S+\s+~", text))
+        if patterned and not shown_part(full):
+            problems.append(f"{at}: a line checked by a pattern or a recorded call needs ' :: ' and "
+                            "what the reader is shown instead")
+        given = m.group("given")
+        if given and re.match(r"given\s+(?!file\s|subroutines\s)\S+ = ", given):
+            var, _, value = given[len("given"):].strip().partition(" = ")
+            if not re.search(r'\\[rnt"\\]|\\x[0-9A-Fa-f]{2}|"', value):
+                problems.append(f'{at}: set {var} as the author does, with a script line: '
+                                f'> SetVar "[{var}]" "{value}"')
+        if m.group("run"):
+            word, params = split_params(m.group("run"))
+            if word is None:
+                problems.append(f"{at}: cannot read the script line: {m.group('run')}")
+                continue
+            target = lower.get(word.lower())
+            count = len(target["codes"]) if target else SCRIPT_WORDS.get(word.lower())
+            runs.append(target["name"] if target else word)
+            if count is None:
+                problems.append(f"{at}: the {kind} runs {word}, which is no action of the module")
+            elif len(params) != count:
+                problems.append(f"{at}: {word} takes {count} parameter(s), the {kind} gives {len(params)}")
+    if not problems:
+        given, script, writes = example_view(ex)
+        said = "\n".join([ex["title"], para(ex.get("text", []))] + given + script + writes)
+        for word in TEST_WORDS:
+            if word.lower() in said.lower():
+                problems.append(f"{ex['at']}: the reader would see '{word}' in the {kind} {ex['title']}")
+    return problems, runs
+
+
 def check(headings, actions, entries):
     problems = []
     by_name = {a["name"]: a for a in actions}
     lower = {a["name"].lower(): a for a in actions}
-    script_words = {"setvar": 2, "savevariables": 1, "clearvariables": 1, "definevar": 5}
     for a in actions:
         if a["name"] not in entries:
             problems.append(f"{a['name']} (action {a['number']}) has no entry")
@@ -270,48 +317,14 @@ def check(headings, actions, entries):
             elif other == name:
                 problems.append(f"{at}: {name} names itself in @see")
         for ex in e["examples"]:
-            runs = 0
-            for full, at in ex["lines"]:
-                text = test_part(full)
-                m = EXAMPLE_LINE.match(text)
-                if not m:
-                    problems.append(f"{at}: cannot read the example line: {text}")
-                    continue
-                patterned = m.group("op") == "~" or text.startswith(("script matches", "called ")) or \
-                    (m.group("file") and re.match(r"file\s+\S+\s+~", text))
-                if patterned and not shown_part(full):
-                    problems.append(f"{at}: a line checked by a pattern or a recorded call needs ' :: ' and "
-                                    "what the reader is shown instead")
-                given = m.group("given")
-                if given and re.match(r"given\s+(?!file\s|subroutines\s)\S+ = ", given):
-                    var, _, value = given[len("given"):].strip().partition(" = ")
-                    if not re.search(r'\\[rnt"\\]|\\x[0-9A-Fa-f]{2}|"', value):
-                        problems.append(f'{at}: set {var} as the author does, with a script line: '
-                                        f'> SetVar "[{var}]" "{value}"')
-                if m.group("run"):
-                    runs += 1
-                    word, params = split_params(m.group("run"))
-                    if word is None:
-                        problems.append(f"{at}: cannot read the script line: {m.group('run')}")
-                        continue
-                    target = lower.get(word.lower())
-                    count = len(target["codes"]) if target else script_words.get(word.lower())
-                    if count is None:
-                        problems.append(f"{at}: the example runs {word}, which is no action of the module")
-                    elif len(params) != count:
-                        problems.append(f"{at}: {word} takes {count} parameter(s), the example gives {len(params)}")
-            if not all(EXAMPLE_LINE.match(test_part(t)) for t, _ in ex["lines"]):
+            found, runs = lines_problems(ex, lower, "example")
+            problems += found
+            if found:
                 continue
-            given, script, writes = example_view(ex)
-            said = "\n".join([ex["title"]] + given + script + writes)
-            for word in TEST_WORDS:
-                if word.lower() in said.lower():
-                    problems.append(f"{ex['at']}: the reader would see '{word}' in the example {ex['title']}")
-            if runs == 0:
+            if not runs:
                 problems.append(f"{ex['at']}: the example runs no script line")
             problems += role_problems(e, ex, variable_roles(e))
-            if not any(split_params(EXAMPLE_LINE.match(test_part(t)).group("run") or "")[0] == name
-                       for t, _ in ex["lines"] if EXAMPLE_LINE.match(test_part(t))):
+            if name not in runs:
                 problems.append(f"{ex['at']}: the example of {name} does not run {name}")
     return problems
 
@@ -1100,35 +1113,11 @@ def check_recipes(actions, recipes):
     for r in recipes:
         if not para(r["text"]):
             problems.append(f"{r['at']}: the recipe {r['title']!r} says nothing to the author")
-        used = []
-        for full, at in r["lines"]:
-            text = test_part(full)
-            m = EXAMPLE_LINE.match(text)
-            if not m:
-                problems.append(f"{at}: cannot read the recipe's line: {text}")
-                continue
-            patterned = m.group("op") == "~" or text.startswith(("script matches", "called ")) or \
-                (m.group("file") and re.match(r"file\s+\S+\s+~", text))
-            if patterned and not shown_part(full):
-                problems.append(f"{at}: a line checked by a pattern needs ' :: ' and what the reader is shown")
-            if m.group("run"):
-                word, params = split_params(m.group("run"))
-                target = lower.get((word or "").lower())
-                if target:
-                    used.append(target["name"])
-                    if len(params) != len(target["codes"]):
-                        problems.append(f"{at}: {word} takes {len(target['codes'])} parameter(s), "
-                                        f"the recipe gives {len(params)}")
-                elif (word or "").lower() != "setvar":
-                    problems.append(f"{at}: the recipe runs {word}, which is no action of the module")
+        found, runs = lines_problems(r, lower, "recipe")
+        problems += found
+        used = [n for n in runs if n.lower() in lower]
         if len(used) < 2:
             problems.append(f"{r['at']}: the recipe {r['title']!r} runs {len(used)} action(s), not several")
-        if all(EXAMPLE_LINE.match(test_part(t)) for t, _ in r["lines"]):
-            given, script, writes = example_view(r)
-            said = "\n".join([r["title"], para(r["text"])] + given + script + writes)
-            for word in TEST_WORDS:
-                if word.lower() in said.lower():
-                    problems.append(f"{r['at']}: the reader would see '{word}' in the recipe {r['title']!r}")
     return problems
 
 
