@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "support/coding.h"
+#include "actions/internet/coding.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/coding.h"
+#include "actions/internet/coding.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "support/coding.h"
+#include "actions/internet/coding.h"
 #include "text.h"
 
 namespace {

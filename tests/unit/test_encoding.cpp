@@ -1,6 +1,6 @@
 // URL and Base64 coding: the codecs themselves and the six actions against an in-process
 // host (ASan + UBSan).
-#include "support/coding.h"
+#include "actions/internet/coding.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -7,7 +7,7 @@
 
 #include "call.h"
 #include "string_ids.h"
-#include "support/coding.h"
+#include "actions/internet/coding.h"
 #include "sys.h"
 #include "text.h"
 

@@ -1,4 +1,4 @@
-#include "coding.h"
+#include "actions/internet/coding.h"
 
 #include <array>
 #include <cstring>
