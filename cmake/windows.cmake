@@ -15,7 +15,7 @@ target_compile_definitions(ovobjects PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_
 # The line search's vector loops run over whole files, and the file-list walk over lists of
 # any length: compiled for speed, not size.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/actions/strings/line_search.cpp
-                            ${CMAKE_SOURCE_DIR}/src/support/drop_files.cpp PROPERTIES COMPILE_OPTIONS -O2)
+                            ${CMAKE_SOURCE_DIR}/src/actions/files/drop_files.cpp PROPERTIES COMPILE_OPTIONS -O2)
 
 add_library(ovKitR SHARED $<TARGET_OBJECTS:ovobjects> src/resources/ovKitR.rc src/frame/ovKitR.def)
 set_target_properties(ovKitR PROPERTIES PREFIX "" SUFFIX ".nbr" OUTPUT_NAME "ovKitR")

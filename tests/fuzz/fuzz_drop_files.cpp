@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/drop_files.h"
+#include "actions/files/drop_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> block(data, data + size);  // exact end for ASan

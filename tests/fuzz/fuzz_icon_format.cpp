@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/icon_format.h"
+#include "actions/files/icon_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto entries = ov::icon::read_directory(data, size);

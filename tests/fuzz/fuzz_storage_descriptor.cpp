@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/storage_descriptor.h"
+#include "actions/files/storage_descriptor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ov::storage;

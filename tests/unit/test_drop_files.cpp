@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/drop_files.h"
+#include "actions/files/drop_files.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "le_bytes.h"
-#include "support/icon_format.h"
+#include "actions/files/icon_format.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "le_bytes.h"
-#include "support/storage_descriptor.h"
+#include "actions/files/storage_descriptor.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "call.h"
 #include "string_ids.h"
-#include "support/drop_files.h"
+#include "actions/files/drop_files.h"
 #include "support/module_win.h"
 #include "support/unique_handle.h"
 #include "support/wide_text_win.h"

@@ -11,7 +11,7 @@
 #include "call.h"
 #include "host.h"
 #include "string_ids.h"
-#include "support/storage_descriptor.h"
+#include "actions/files/storage_descriptor.h"
 #include "support/unique_handle.h"
 #include "text.h"
 

@@ -10,7 +10,7 @@
 #include "frame/failure.h"
 #include "support/datetime.h"
 #include "support/bitmap_file_win.h"
-#include "support/icon_file_win.h"
+#include "actions/files/icon_file_win.h"
 #include "support/module_win.h"
 #include "support/unique_handle.h"
 #include "text.h"

@@ -1,4 +1,4 @@
-#include "support/file_io_win.h"
+#include "actions/files/file_io_win.h"
 
 #include "call.h"
 #include "string_ids.h"

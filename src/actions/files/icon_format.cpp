@@ -1,4 +1,4 @@
-#include "support/icon_format.h"
+#include "actions/files/icon_format.h"
 
 #include "support/little_endian.h"
 

@@ -1,4 +1,4 @@
-#include "support/drop_files.h"
+#include "actions/files/drop_files.h"
 
 #include <cstring>
 #if defined(__SSE2__) || defined(__i386__) || defined(__x86_64__)

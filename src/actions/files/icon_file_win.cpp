@@ -1,4 +1,4 @@
-#include "support/icon_file_win.h"
+#include "actions/files/icon_file_win.h"
 
 #include "support/little_endian.h"
 
@@ -8,8 +8,8 @@
 #include "frame/failure.h"
 #include "string_ids.h"
 #include "support/bitmap_file_win.h"
-#include "support/file_io_win.h"
-#include "support/icon_format.h"
+#include "actions/files/file_io_win.h"
+#include "actions/files/icon_format.h"
 
 namespace ov {
 

@@ -1,4 +1,4 @@
-#include "support/storage_descriptor.h"
+#include "actions/files/storage_descriptor.h"
 
 #include <algorithm>
 #include <cstring>
