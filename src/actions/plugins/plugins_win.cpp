@@ -3,7 +3,7 @@
 
 #include "call.h"
 #include "host.h"
-#include "support/nbp_file_win.h"
+#include "actions/plugins/nbp_file_win.h"
 #include "text.h"
 
 namespace ov {

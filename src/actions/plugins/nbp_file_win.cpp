@@ -1,4 +1,4 @@
-#include "support/nbp_file_win.h"
+#include "actions/plugins/nbp_file_win.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "catalogue.h"
 #include "host.h"
 #include "string_ids.h"
-#include "support/foreign_call_win.h"
+#include "actions/plugins/foreign_call_win.h"
 #include "support/module_win.h"
 #include "support/unique_handle.h"
 #include "sys.h"

@@ -1,4 +1,4 @@
-#include "support/foreign_call_win.h"
+#include "actions/plugins/foreign_call_win.h"
 
 #include <windows.h>
 #include <malloc.h>
