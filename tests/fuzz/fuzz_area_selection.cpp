@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/area_selection.h"
+#include "actions/graphics/area_selection.h"
 #include "text.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/area_selection.h"
+#include "actions/graphics/area_selection.h"
 
 namespace {
 

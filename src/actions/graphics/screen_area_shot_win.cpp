@@ -5,8 +5,8 @@
 #include "call.h"
 #include "support/colour_text.h"
 #include "support/bitmap_file_win.h"
-#include "support/screen_area_win.h"
-#include "support/shots_win.h"
+#include "actions/graphics/screen_area_win.h"
+#include "actions/graphics/shots_win.h"
 #include "text.h"
 
 namespace ov {

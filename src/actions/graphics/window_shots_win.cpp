@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "call.h"
-#include "support/shots_win.h"
+#include "actions/graphics/shots_win.h"
 #include "text.h"
 
 namespace ov {

@@ -1,4 +1,4 @@
-#include "support/area_selection.h"
+#include "actions/graphics/area_selection.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,19 +1,43 @@
-// The selection form: a borderless, top-most window over the whole desktop that shows a frozen
-// image of the screen taken just before it appeared, lets the user drag guide lines over it,
-// and cuts the chosen rectangle out of that image. Its rules are AreaSelection's; this class
-// gives them a window, paints them and shows the tooltip.
+// The screen-area selection: its controller TScreenArea, which holds the settings and, after a
+// successful selection, the picture of the chosen rectangle, and the controller's form.
+//
+// The form is a borderless, top-most window over the whole desktop that shows a frozen image of
+// the screen taken just before it appeared, lets the user drag guide lines over it, and cuts the
+// chosen rectangle out of that image. Its rules are AreaSelection's; the form gives them a
+// window, paints them and shows the tooltip. The two are one piece: each needs the other.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <exception>
+#include <string>
 
-#include "support/area_selection.h"
-#include "support/screen_area_win.h"
+#include "actions/graphics/area_selection.h"
 #include "support/unique_handle.h"
 
 namespace ov {
 
+class TScreenArea {
+public:
+    TScreenArea();
+
+    // Shows the selection form modally over the thread's windows; true when it closed with a
+    // picture (OK), which is then in Bitmap. Throws ov::Failure when the form cannot be made.
+    bool Execute();
+
+    std::int32_t LineWidth = 2;
+    unique_hbitmap Bitmap;      // null until a selection succeeds
+    COLORREF HintColor;         // the system's tooltip background
+    COLORREF SelectedColor = 0x00FF00;   // lime green
+    COLORREF SelectingColor = 0x0000FF;  // red
+    std::uint8_t SelectedPenStyle = PS_SOLID;
+    std::uint8_t SelectingPenStyle = PS_SOLID;
+    std::string PositionFormat = "%d,%d";
+    std::string SizeFormat = "%d,%d";
+};
+
+// The controller's form; Execute makes one and shows it.
 class TScreenAreaForm {
 public:
     // Throws ov::Failure "Parent must be a TScreenArea object" without a controller.

@@ -1,4 +1,4 @@
-#include "support/shots_win.h"
+#include "actions/graphics/shots_win.h"
 
 #include "call.h"
 #include "frame/failure.h"

@@ -1,4 +1,4 @@
-#include "support/screen_area_form_win.h"
+#include "actions/graphics/screen_area_win.h"
 
 #include <exception>
 #include <string>
@@ -377,6 +377,13 @@ void TScreenAreaForm::show_hint() {
 
 void TScreenAreaForm::close(int result) {
     if (modal_result_ == 0) modal_result_ = result;
+}
+
+TScreenArea::TScreenArea() : HintColor(GetSysColor(COLOR_INFOBK)) {}
+
+bool TScreenArea::Execute() {
+    TScreenAreaForm form(this);
+    return form.ShowModal() == IDOK;
 }
 
 }  // namespace ov
