@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "le_bytes.h"
 #include "actions/files/icon_format.h"
+#include "le_bytes.h"
 
 namespace {
 

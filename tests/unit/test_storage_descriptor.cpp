@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "le_bytes.h"
 #include "actions/files/storage_descriptor.h"
+#include "le_bytes.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/files/drop_files.h"
 #include "call.h"
 #include "string_ids.h"
-#include "actions/files/drop_files.h"
 #include "support/module_win.h"
 #include "support/unique_handle.h"
 #include "support/wide_text_win.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "actions/files/storage_descriptor.h"
 #include "call.h"
 #include "host.h"
 #include "string_ids.h"
-#include "actions/files/storage_descriptor.h"
 #include "support/unique_handle.h"
 #include "text.h"
 

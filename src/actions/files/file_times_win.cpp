@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "actions/files/icon_file_win.h"
 #include "call.h"
 #include "frame/failure.h"
-#include "support/datetime.h"
 #include "support/bitmap_file_win.h"
-#include "actions/files/icon_file_win.h"
+#include "support/datetime.h"
 #include "support/module_win.h"
 #include "support/unique_handle.h"
 #include "text.h"

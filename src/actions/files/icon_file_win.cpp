@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "actions/files/file_io_win.h"
+#include "actions/files/icon_format.h"
 #include "call.h"
 #include "frame/failure.h"
 #include "string_ids.h"
 #include "support/bitmap_file_win.h"
-#include "actions/files/file_io_win.h"
-#include "actions/files/icon_format.h"
 
 namespace ov {
 

@@ -2,11 +2,11 @@
 // that part of the image is saved as a BMP file.
 #include <windows.h>
 
-#include "call.h"
-#include "support/colour_text.h"
-#include "support/bitmap_file_win.h"
 #include "actions/graphics/screen_area_win.h"
 #include "actions/graphics/shots_win.h"
+#include "call.h"
+#include "support/bitmap_file_win.h"
+#include "support/colour_text.h"
 #include "text.h"
 
 namespace ov {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "call.h"
 #include "actions/graphics/shots_win.h"
+#include "call.h"
 #include "text.h"
 
 namespace ov {

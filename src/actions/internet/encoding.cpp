@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "actions/internet/coding.h"
 #include "call.h"
 #include "string_ids.h"
-#include "actions/internet/coding.h"
 #include "sys.h"
 #include "text.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
+#include "actions/plugins/foreign_call_win.h"
 #include "call.h"
 #include "catalogue.h"
 #include "host.h"
 #include "string_ids.h"
-#include "actions/plugins/foreign_call_win.h"
 #include "support/module_win.h"
 #include "support/unique_handle.h"
 #include "sys.h"

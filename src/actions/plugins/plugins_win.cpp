@@ -1,9 +1,9 @@
 // Inspection of another plug-in module of the host: its name, hint, author and actions.
 #include <string>
 
+#include "actions/plugins/nbp_file_win.h"
 #include "call.h"
 #include "host.h"
-#include "actions/plugins/nbp_file_win.h"
 #include "text.h"
 
 namespace ov {
