@@ -1,12 +1,21 @@
 #!/usr/bin/env python3
-"""Holds the floors of src/: every #include is resolved as the compiler resolves it, and the
-check fails on an include that goes up a floor, one that goes sideways into another room of
-the same floor, and on two files of one name anywhere in the tree.
+"""Holds the floors and rooms of src/: every #include is resolved as the compiler resolves it,
+and the check fails on an include that goes up a floor, one that goes sideways into another
+room of the same floor, two files of one name anywhere in the tree, a piece of support/ that
+one heading alone uses, and pieces that include each other.
 
 Floors, bottom to top: frame/ (the host's interface), support/ (shared pieces), actions/
 (one room per heading). resources/ (the resource script) stands above them all. A file may
 include from its own room and from the floors below, never from a floor above, never from a
 sibling room of its own floor.
+
+A piece is a source and its header (one path without its extension; x_win.cpp and x_plain.cpp
+belong to x.h beside them). A piece of support/ is there because two or more headings (or the
+frame) use it: its users are the pieces outside support/ that include it, directly or through
+other pieces of support/; when they all belong to one heading, the piece belongs beside that
+heading's actions. A piece of support/ that nothing includes (a source of a header elsewhere,
+such as the system seam's halves) counts as a user of its own of what it includes. No two
+pieces may include each other, directly or round a circle of any length.
 
 Usage: check_includes.py [SRC]   (default: the src/ beside this script's folder)
 """
@@ -55,9 +64,124 @@ def files_of(src):
             yield os.path.relpath(os.path.join(root, n), src).replace(os.sep, "/")
 
 
+def piece(src, rel):
+    """A source and its header are one piece: the path without its extension; x_win.cpp and
+    x_plain.cpp, the Windows and the plain source of x.h beside them, are of x's piece."""
+    stem = os.path.splitext(rel)[0]
+    for side in ("_win", "_plain"):
+        if stem.endswith(side) and not os.path.isfile(os.path.join(src, stem + ".h")) \
+                and os.path.isfile(os.path.join(src, stem[: -len(side)] + ".h")):
+            return stem[: -len(side)]
+    return stem
+
+
+def one_user_pieces(edges):
+    """A sentence for every piece of support/ whose users, followed through support's own
+    pieces, are all of one heading. edges maps (piece, included piece) to where it is included;
+    every piece in it is on a floor."""
+    includers = {}
+    for (a, b) in edges:
+        includers.setdefault(b, set()).add(a)
+
+    def where(p):
+        return place(p + ".h")
+
+    out = []
+    for p in sorted(b for b in includers if where(b)[0] == "support"):
+        users, seen, todo = set(), {p}, [p]
+        while todo:
+            for a in sorted(includers.get(todo.pop(), ())):
+                if a in seen:
+                    continue
+                seen.add(a)
+                if where(a)[0] != "support":
+                    users.add(room(where(a)))
+                elif a in includers:
+                    todo.append(a)
+                else:
+                    # Nothing includes it (a source of a header elsewhere, such as a half of
+                    # the system seam): a user of its own, whoever uses what it implements.
+                    users.add(a)
+        if len(users) == 1 and next(iter(users)).startswith("actions/"):
+            out.append(f"one user: {p}.* is used by {next(iter(users))} alone (it belongs there)")
+    return out
+
+
+def circles(edges):
+    """A sentence for every set of pieces that include each other round a circle: the shortest
+    circle through its first piece, with the include lines that close it."""
+    after = {}
+    for (a, b) in sorted(edges):
+        after.setdefault(a, []).append(b)
+    # Tarjan's strongly connected components, iteratively.
+    index, low, on_stack, stack, groups = {}, {}, set(), [], []
+    for start in sorted(after):
+        if start in index:
+            continue
+        work = [(start, iter(after.get(start, ())))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, children = work[-1]
+            child = next(children, None)
+            if child is None:
+                work.pop()
+                if work:
+                    low[work[-1][0]] = min(low[work[-1][0]], low[node])
+                if low[node] == index[node]:
+                    group = []
+                    while True:
+                        n = stack.pop()
+                        on_stack.discard(n)
+                        group.append(n)
+                        if n == node:
+                            break
+                    if len(group) > 1:
+                        groups.append(sorted(group))
+            elif child not in index:
+                index[child] = low[child] = len(index)
+                stack.append(child)
+                on_stack.add(child)
+                work.append((child, iter(after.get(child, ()))))
+            elif child in on_stack:
+                low[node] = min(low[node], index[child])
+    out = []
+    for group in sorted(groups):
+        first, members = group[0], set(group)
+        # Breadth first from the first piece back to itself, inside the group.
+        came_from, queue, found = {}, [first], None
+        while queue and found is None:
+            nxt = []
+            for n in queue:
+                for m in after.get(n, ()):
+                    if m not in members:
+                        continue
+                    if m == first:
+                        found = n
+                        break
+                    if m not in came_from:
+                        came_from[m] = n
+                        nxt.append(m)
+                if found is not None:
+                    break
+            queue = nxt
+        path = [found]
+        while path[-1] != first:
+            path.append(came_from[path[-1]])
+        path.reverse()
+        path.append(first)
+        lines = "; ".join(edges[(a, b)] for a, b in zip(path, path[1:]))
+        rest = sorted(members - set(path))
+        also = f"; also in the circle: {', '.join(rest)}" if rest else ""
+        out.append(f"circle: {' -> '.join(path)} ({lines}{also})")
+    return out
+
+
 def problems(src):
     """Every fault of the tree, one sentence each."""
     out = []
+    edges = {}
     by_name = {}
     files = list(files_of(src))
     for rel in files:
@@ -91,6 +215,10 @@ def problems(src):
                 out.append(f"up: {rel}:{number} includes {target} ({where[0]} -> {there[0]})")
             elif there[0] == where[0] and there[1] != where[1]:
                 out.append(f"sideways: {rel}:{number} includes {target} ({room(where)} -> {room(there)})")
+            if there is not None and piece(src, target) != piece(src, rel):
+                edges.setdefault((piece(src, rel), piece(src, target)), f"{rel}:{number} includes {target}")
+    out += one_user_pieces(edges)
+    out += circles(edges)
     return out
 
 
@@ -99,10 +227,11 @@ def main(argv):
     found = problems(src)
     for p in found:
         print(p)
-    ups = sum(p.startswith("up:") for p in found)
-    sideways = sum(p.startswith("sideways:") for p in found)
-    names = sum(p.startswith("same name:") for p in found)
-    print(f"includes: {ups} up, {sideways} sideways, {names} shared names, {len(found) - ups - sideways - names} other")
+    kinds = {"up:": "up", "sideways:": "sideways", "same name:": "shared names",
+             "one user:": "one-user pieces", "circle:": "circles"}
+    counts = {k: sum(p.startswith(k) for p in found) for k in kinds}
+    listed = ", ".join(f"{n} {kinds[k]}" for k, n in counts.items())
+    print(f"includes: {listed}, {len(found) - sum(counts.values())} other")
     return 1 if found else 0
 
 

@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
-"""The include check on small hand-made trees: each way a tree can break its floors is
-found, bare includes are resolved as the compiler resolves them, and a sound tree passes."""
+"""The include check on small hand-made trees: each way a tree can break its floors and rooms
+is found (an include up or sideways, two files of one name, a piece of support/ that one
+heading alone uses, pieces that include each other), bare includes are resolved as the compiler
+resolves them, and a sound tree passes."""
+import contextlib
+import io
 import os
 import sys
 import tempfile
@@ -9,7 +13,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import check_includes  # noqa: E402
 
-# A small tree that keeps every rule: frame at the bottom, support above it, two headings.
+# A small tree that keeps every rule: frame at the bottom, support above it and used by both
+# headings, a header and its source including each other as one piece.
 SOUND = {
     "frame/call.h": "#pragma once\n",
     "frame/text.h": '#include "call.h"\n',
@@ -18,9 +23,9 @@ SOUND = {
     "support/owner.h": '#include <windows.h>\n#include "call.h"\n#include "text.h"\n',
     "support/owner.cpp": '#include "support/owner.h"\n#include "owner.h"\n#include "catalogue.def"\n',
     "actions/a/a.cpp": '#include "call.h"\n#include "support/owner.h"\n#include "a_rules.h"\n#include <vector>\n',
-    "actions/a/a_rules.h": '#  include "frame/text.h"\n',
+    "actions/a/a_rules.h": '#  include "frame/text.h"\n#include "support/owner.h"\n',
     "actions/b/b.cpp": '#include "text.h"\n#include "b_rules.h"\n',
-    "actions/b/b_rules.h": "",
+    "actions/b/b_rules.h": '#include "support/owner.h"\n',
     "resources/r.rc": '#include "../frame/catalogue.def"\n#include "version.h"\n',
     "resources/version.h": "",
 }
@@ -74,6 +79,76 @@ class Check(unittest.TestCase):
             with self.subTest(name):
                 self.assertIn(want, self.problems(changes))
 
+    def test_pieces_of_support_with_one_user(self):
+        a_cpp = SOUND["actions/a/a.cpp"]
+        cases = [
+            ("used by one heading", {"support/only.h": "", "actions/a/a.cpp": a_cpp + '#include "support/only.h"\n'},
+             ["one user: support/only.* is used by actions/a alone (it belongs there)"]),
+            # Its source includes it too: a source and its header are one piece, not two users.
+            ("used by one heading and its own source",
+             {"support/only.h": "", "support/only.cpp": '#include "support/only.h"\n',
+              "actions/b/b_more.h": '#include "support/only.h"\n'},
+             ["one user: support/only.* is used by actions/b alone (it belongs there)"]),
+            # Followed through support's own pieces: deep.h's only user is only.h, whose only
+            # user is heading a.
+            ("through another piece of support",
+             {"support/only.h": '#include "support/deep.h"\n', "support/deep.h": "",
+              "actions/a/a.cpp": a_cpp + '#include "support/only.h"\n'},
+             ["one user: support/deep.* is used by actions/a alone (it belongs there)",
+              "one user: support/only.* is used by actions/a alone (it belongs there)"]),
+            # x_win.cpp is the Windows source of x.h: of x's piece, not a user of it.
+            ("used by one heading and its Windows source",
+             {"support/scope.h": "", "support/scope_win.cpp": '#include "support/scope.h"\n',
+              "actions/a/a.cpp": a_cpp + '#include "support/scope.h"\n'},
+             ["one user: support/scope.* is used by actions/a alone (it belongs there)"]),
+            # Through owner.h, which both headings include, inner.h has two users.
+            ("shared through a shared piece",
+             {"support/owner.h": '#include "support/inner.h"\n', "support/inner.h": ""}, []),
+            ("used by two headings",
+             {"support/both.h": "", "actions/a/a_more.h": '#include "support/both.h"\n',
+              "actions/b/b_more.h": '#include "support/both.h"\n'}, []),
+            # A source nothing includes, such as a half of the frame's system seam, uses what it
+            # includes on its own account: help.h has two users, heading a and seam_win.
+            ("used by one heading and by a source of the frame's seam",
+             {"frame/seam.h": "", "support/seam_win.cpp": '#include "seam.h"\n#include "support/help.h"\n',
+              "support/help.h": "", "actions/a/a.cpp": a_cpp + '#include "support/help.h"\n'}, []),
+            # A piece nothing includes has no users to count.
+            ("included by nothing", {"support/seam_win.cpp": '#include "call.h"\n'}, []),
+        ]
+        for name, changes, want in cases:
+            with self.subTest(name):
+                self.assertEqual(self.problems(changes), want)
+
+    def test_circles_of_pieces(self):
+        cases = [
+            # a.cpp includes a_rules.h, and a_rules.cpp includes a.h: two pieces, each needing
+            # the other, though no single file includes itself.
+            ("two pieces", {"actions/a/a.h": "", "actions/a/a_rules.cpp": '#include "actions/a/a.h"\n'},
+             ["circle: actions/a/a -> actions/a/a_rules -> actions/a/a (actions/a/a.cpp:3 includes "
+              "actions/a/a_rules.h; actions/a/a_rules.cpp:1 includes actions/a/a.h)"]),
+            ("three pieces round", {"frame/call.cpp": '#include "host.h"\n', "frame/host.h": "",
+                                    "frame/host.cpp": '#include "frame/text.h"\n'},
+             ["circle: frame/call -> frame/host -> frame/text -> frame/call (frame/call.cpp:1 includes "
+              "frame/host.h; frame/host.cpp:1 includes frame/text.h; frame/text.h:1 includes frame/call.h)"]),
+            # One finding for pieces tied together by more than one circle: the shortest through
+            # the first, and the others named.
+            ("two circles through one piece",
+             {"frame/call.cpp": '#include "host.h"\n#include "text.h"\n', "frame/host.h": "",
+              "frame/host.cpp": '#include "frame/text.h"\n'},
+             ["circle: frame/call -> frame/text -> frame/call (frame/call.cpp:2 includes frame/text.h; "
+              "frame/text.h:1 includes frame/call.h; also in the circle: frame/host)"]),
+            ("across floors, found with the step up",
+             {"support/owner.cpp": '#include "actions/b/b_rules.h"\n'},
+             ["up: support/owner.cpp:1 includes actions/b/b_rules.h (support -> actions)",
+              "circle: actions/b/b_rules -> support/owner -> actions/b/b_rules (actions/b/b_rules.h:1 includes "
+              "support/owner.h; support/owner.cpp:1 includes actions/b/b_rules.h)"]),
+            # A chain that does not come back is no circle.
+            ("a chain", {"frame/host.h": '#include "frame/text.h"\n', "frame/host.cpp": '#include "frame/host.h"\n'}, []),
+        ]
+        for name, changes, want in cases:
+            with self.subTest(name):
+                self.assertEqual(self.problems(changes), want)
+
     def test_bare_includes_resolve_as_the_compiler_does(self):
         cases = [
             # Found in the file's own folder first: a heading's own header is no fault.
@@ -109,9 +184,17 @@ class Check(unittest.TestCase):
                 f.write('#include "support/s.h"\n')
             os.makedirs(os.path.join(d, "support"))
             open(os.path.join(d, "support", "s.h"), "w").close()
-            self.assertEqual(check_includes.main(["check", d]), 1)
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                self.assertEqual(check_includes.main(["check", d]), 1)
+            self.assertEqual(out.getvalue().splitlines()[-1],
+                             "includes: 1 up, 0 sideways, 0 shared names, 0 one-user pieces, 0 circles, 0 other")
             os.remove(os.path.join(d, "frame", "f.cpp"))
-            self.assertEqual(check_includes.main(["check", d]), 0)
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                self.assertEqual(check_includes.main(["check", d]), 0)
+            self.assertEqual(out.getvalue(),
+                             "includes: 0 up, 0 sideways, 0 shared names, 0 one-user pieces, 0 circles, 0 other\n")
 
 
 if __name__ == "__main__":
