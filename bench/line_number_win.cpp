@@ -1,20 +1,22 @@
 // Time of ovLineNumber inside one process: the module loaded by a minimal host that keeps no
 // copy of the result, so the figures are the search's own, without any Wine start.
-//   line_number_win PLUGIN FILE NEEDLE FLAG [RUNS [text]]
-// Runs the action RUNS times (default 9) on FILE (with "text": on its contents given as the
-// source text) and prints the line it found, then the
-// fastest and the median time of one call; then the same for reading the file alone, front to
-// back as the action reads it (256 KiB at a time to a page boundary, sequential scan), the two
-// alternated.
+//   line_number_win PLUGIN
+// Serves requests on stdin, one a line, so that the caller can alternate each call with its
+// peer's run:
+//   FLAG file|text NEEDLE_HEX PATH
+// runs the action once on the file at PATH (with "text": on its contents given as the source
+// text, read once and kept), then reads the file alone, front to back as the action reads it
+// (256 KiB at a time to a page boundary, sequential scan), and answers
+//   RESULT OV_MS READ_MS
+// RESULT being what the action wrote ("False" or the line's number). The needle comes in
+// hexadecimal: its bytes reach the module as they are, in no code page's conversion.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "bench_host_win.h"
 
@@ -44,57 +46,68 @@ bool read_alone(const char* path) {
     return ok;
 }
 
-double elapsed_ms(const LARGE_INTEGER& t0, const LARGE_INTEGER& t1, const LARGE_INTEGER& f) {
-    return 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart);
+bool read_whole(const char* path, std::string& out) {
+    std::FILE* in = std::fopen(path, "rb");
+    if (!in) return false;
+    out.clear();
+    char chunk[1 << 16];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) out.append(chunk, n);
+    std::fclose(in);
+    return true;
+}
+
+bool from_hex(const char* hex, std::string& out) {
+    out.clear();
+    for (; hex[0] && hex[1]; hex += 2) {
+        char pair[3] = {hex[0], hex[1], 0};
+        char* end = nullptr;
+        const long byte = std::strtol(pair, &end, 16);
+        if (*end) return false;
+        out += static_cast<char>(byte);
+    }
+    return !out.empty() && !*hex;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: line_number_win PLUGIN FILE NEEDLE FLAG [RUNS [text]]\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: line_number_win PLUGIN  (requests on stdin)\n");
         return 2;
     }
-    const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 9;
     const bench::ExecFn exec = bench::load_plugin(argv[1], &cb_set_var);
     if (!exec) return 2;
-
-    // "text": the file's contents given as the source, as a script holding the text would.
-    std::string contents;
-    if (argc > 6 && std::strcmp(argv[6], "text") == 0) {
-        std::FILE* in = std::fopen(argv[2], "rb");
-        if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", argv[2]);
+    std::string contents, contents_of, needle;
+    char request[4096];
+    while (std::fgets(request, sizeof request, stdin)) {
+        request[std::strcspn(request, "\r\n")] = 0;
+        char flag[8] = {}, source[8] = {}, hex[2048] = {};
+        int used = 0;
+        if (std::sscanf(request, "%7s %7s %2047s %n", flag, source, hex, &used) < 3 || !used || !from_hex(hex, needle)) {
+            std::fprintf(stderr, "bad request: %s\n", request);
             return 2;
         }
-        char chunk[1 << 16];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) contents.append(chunk, n);
-        std::fclose(in);
-    }
-    const char* params[] = {contents.empty() ? argv[2] : contents.c_str(), argv[3], argv[4], "R"};
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    std::vector<double> ms, read_ms;
-    std::int32_t flag = 0;
-    for (int i = 0; i < runs; ++i) {
-        g_result.clear();
-        LARGE_INTEGER t0, t1, t2;
-        QueryPerformanceCounter(&t0);
-        flag = exec(kLineNumber, params);
-        QueryPerformanceCounter(&t1);
-        if (!read_alone(argv[2])) {
-            std::fprintf(stderr, "cannot read %s\n", argv[2]);
+        const char* path = request + used;
+        const bool as_text = std::strcmp(source, "text") == 0;
+        if (as_text && contents_of != path) {
+            if (!read_whole(path, contents)) {
+                std::fprintf(stderr, "cannot read %s\n", path);
+                return 2;
+            }
+            contents_of = path;
+        }
+        const char* params[] = {as_text ? contents.c_str() : path, needle.c_str(), flag, "R"};
+        g_result = "(nothing)";
+        const double t0 = bench::now_ms();
+        exec(kLineNumber, params);
+        const double t1 = bench::now_ms();
+        if (!read_alone(path)) {
+            std::fprintf(stderr, "cannot read %s\n", path);
             return 2;
         }
-        QueryPerformanceCounter(&t2);
-        ms.push_back(elapsed_ms(t0, t1, f));
-        read_ms.push_back(elapsed_ms(t1, t2, f));
+        const double t2 = bench::now_ms();
+        std::printf("%s %.3f %.3f\n", g_result.c_str(), t1 - t0, t2 - t1);
+        std::fflush(stdout);
     }
-    std::sort(ms.begin(), ms.end());
-    std::sort(read_ms.begin(), read_ms.end());
-    std::printf("ovLineNumber -> %d, line %s%s%s\n", flag, g_result.c_str(), g_last_error.empty() ? "" : ", ",
-                g_last_error.c_str());
-    std::printf("one call: fastest %.1f ms, median %.1f ms (%d runs)\n", ms.front(), ms[ms.size() / 2], runs);
-    std::printf("reading alone: fastest %.1f ms, median %.1f ms\n", read_ms.front(), read_ms[read_ms.size() / 2]);
-    return flag ? 0 : 1;
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "ansi_chars.h"
@@ -74,6 +75,7 @@ template <bool Folded, class Mask>
 inline const char* first_match(const char* p, Mask mask, const MatchPlan& plan) {
     for (; mask; mask &= mask - 1) {
         const char* at = p + std::countr_zero(mask);
+        ++plan.probes;
         if (matches_at<Folded>(at, plan)) return at;
     }
     return nullptr;
@@ -339,24 +341,62 @@ inline std::uint32_t breaks_before(const char* b, const char* e) {
     return n;
 }
 
+// Whether a start that the filter let through in a block of the quiet pass (bit k of mask:
+// the start at p + k) holds the whole needle, or may: one whose bytes run past bytes_end is
+// left to the slower search.
+inline bool block_may_match(const char* p, std::uint32_t mask, const char* bytes_end, const MatchPlan& plan) {
+    for (; mask; mask &= mask - 1) {
+        const char* at = p + std::countr_zero(mask);
+        if (static_cast<std::size_t>(bytes_end - at) < plan.size) return true;
+        ++plan.probes;
+        if (plan.upper ? matches_at<true>(at, plan) : matches_at<false>(at, plan)) return true;
+    }
+    return false;
+}
+
+// The plan's further offsets narrow the candidates of the block at q (for the starts from
+// q less the rarer byte's offset; extra: the offsets from there). Inlined, so that the
+// candidates stay in registers.
+OV_AVX2 __attribute__((always_inline)) inline void narrow(const char* q, const std::ptrdiff_t* extra, int extras,
+                                                          const MatchPlan& plan, __m256i& h0, __m256i& h1) {
+    for (int k = 0; k < extras; ++k) {
+        const ByteClass& c = plan.extra[k];
+        const __m256i f = _mm256_set1_epi8(static_cast<char>(c.fold)), x = _mm256_set1_epi8(value(c, 0));
+        h0 = _mm256_and_si256(h0, _mm256_cmpeq_epi8(_mm256_or_si256(load32(q + extra[k]), f), x));
+        h1 = _mm256_and_si256(h1, _mm256_cmpeq_epi8(_mm256_or_si256(load32(q + extra[k] + 32), f), x));
+    }
+}
+
 // The pass over quiet text. It goes by blocks of 64 bytes at q, the rarer filter byte's
 // places for the 64 starts from q - orare, so that one pair of loads serves every test: for
 // the rarer filter byte and for a byte below 14. Only a block with either is looked at again:
-// one with a candidate (the other filter byte too) or a zero byte ends the pass, and any other
-// has its breaks counted. A break at p is an LF at p, or a CR at p not followed by an LF; in a
+// its starts that the other filter bytes also let through are checked in full, and one that
+// holds the needle, or a zero byte, ends the pass; otherwise the block has its breaks
+// counted. A break at p is an LF at p, or a CR at p not followed by an LF; in a
 // block [q, q + 64) that is the number of bytes at which a CR stands or the next byte is an
 // LF, plus an LF at q, less an LF at q + 64. The count goes through bit masks into a general
 // register: in 32-bit code a vector counter would not stay in one.
+// Dense: for a text where most blocks have the rarer byte or a break, so that the question
+// whether a block is quiet would be answered wrongly half the time: every block has its breaks
+// counted and every filter offset tested, and only a candidate or a zero byte branches.
+// Extras (dense only): the plan's further offsets are tested in every block too.
 // KR, KS: the class kinds of the rarer filter byte and of the other.
-template <int KR, int KS>
+template <int KR, int KS, bool Dense, bool Extras>
 OV_AVX2_POPCNT const char* skip_quiet_avx2(const char* b, const char* starts_end, const char* bytes_end,
                                            const MatchPlan& plan, std::uint64_t* breaks) {
     const bool second_rarer = plan.second_rarer;
     const std::size_t orare = second_rarer ? plan.second_offset : plan.first_offset;
     const std::size_t oother = second_rarer ? plan.first_offset : plan.second_offset;
     const std::ptrdiff_t other = static_cast<std::ptrdiff_t>(oother) - static_cast<std::ptrdiff_t>(orare);
-    // A block reads 64 bytes at q and at q + other, and the byte after its own 64.
-    const std::ptrdiff_t reach = 64 + std::max<std::ptrdiff_t>(other, 1);
+    // A block reads 64 bytes at q and at each other filter offset, and the byte after its own 64.
+    std::ptrdiff_t ahead = std::max<std::ptrdiff_t>(other, 1);
+    std::ptrdiff_t extra[MatchPlan::kMostExtras] = {};
+    const int extras = plan.extras;
+    for (int k = 0; k < extras; ++k) {
+        extra[k] = static_cast<std::ptrdiff_t>(plan.extra_offsets[k]) - static_cast<std::ptrdiff_t>(orare);
+        ahead = std::max(ahead, extra[k]);
+    }
+    const std::ptrdiff_t reach = 64 + ahead;
     const char* q = b + orare;
     if (starts_end - b < 64 || bytes_end - q < reach) return b;
     const char* last = std::min(starts_end - 64 + orare, bytes_end - reach);
@@ -379,13 +419,23 @@ OV_AVX2_POPCNT const char* skip_quiet_avx2(const char* b, const char* starts_end
         const __m256i v0 = load32(q), v1 = load32(q + 32);
         const __m256i r0 = in_class_avx2<KR>(v0, f1, a0, a1, a2), r1 = in_class_avx2<KR>(v1, f1, a0, a1, a2);
         const __m256i least = _mm256_min_epu8(v0, v1);
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(r0, r1), _mm256_subs_epu8(low, least));  // below 14
-        if (_mm256_testz_si256(any, any)) continue;
-        const __m256i hits = _mm256_or_si256(_mm256_and_si256(r0, in_class_avx2<KS>(load32(q + other), f2, b0, b1, b2)),
-                                             _mm256_and_si256(r1, in_class_avx2<KS>(load32(q + other + 32), f2, b0, b1, b2)));
-        if (!_mm256_testz_si256(hits, hits)) break;
+        if constexpr (!Dense) {
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(r0, r1), _mm256_subs_epu8(low, least));  // below 14
+            if (_mm256_testz_si256(any, any)) continue;
+        }
+        __m256i h0 = _mm256_and_si256(r0, in_class_avx2<KS>(load32(q + other), f2, b0, b1, b2));
+        __m256i h1 = _mm256_and_si256(r1, in_class_avx2<KS>(load32(q + other + 32), f2, b0, b1, b2));
+        if constexpr (Extras) narrow(q, extra, extras, plan, h0, h1);
         const __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
-        if (!_mm256_testz_si256(zeros, zeros)) break;
+        const __m256i stops = _mm256_or_si256(_mm256_or_si256(h0, h1), zeros);
+        if (!_mm256_testz_si256(stops, stops)) {
+            if constexpr (!Extras) narrow(q, extra, extras, plan, h0, h1);
+            const char* s = q - orare;
+            if (block_may_match(s, static_cast<std::uint32_t>(_mm256_movemask_epi8(h0)), bytes_end, plan) ||
+                block_may_match(s + 32, static_cast<std::uint32_t>(_mm256_movemask_epi8(h1)), bytes_end, plan))
+                break;
+            if (!_mm256_testz_si256(zeros, zeros)) break;
+        }
         const auto g0 = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(load32(q + 1), lf), _mm256_cmpeq_epi8(v0, cr))));
         const auto g1 = static_cast<unsigned>(
@@ -439,17 +489,26 @@ MatchFn pick_kernel(Isa level, int k1, int k2) {
     return find_match_plain<Folded>;
 }
 
-SkipFn pick_skip(Isa level, int k1, int k2) {
+#ifdef OV_HAVE_VECTOR_PATHS
+template <bool Dense, bool Extras>
+constexpr SkipFn skips[3][3] = {
+    {skip_quiet_avx2<0, 0, Dense, Extras>, skip_quiet_avx2<0, 1, Dense, Extras>, skip_quiet_avx2<0, 3, Dense, Extras>},
+    {skip_quiet_avx2<1, 0, Dense, Extras>, skip_quiet_avx2<1, 1, Dense, Extras>, skip_quiet_avx2<1, 3, Dense, Extras>},
+    {skip_quiet_avx2<3, 0, Dense, Extras>, skip_quiet_avx2<3, 1, Dense, Extras>, skip_quiet_avx2<3, 3, Dense, Extras>},
+};
+#endif
+
+// Dense passes with the further offsets in every block, or without; a quiet pass tests them
+// only where needed.
+SkipFn pick_skip(Isa level, int k1, int k2, bool dense, bool extras) {
 #ifdef OV_HAVE_VECTOR_PATHS
     auto index = [](int k) { return k == 0 ? 0 : k == 1 ? 1 : 2; };
-    static constexpr SkipFn avx2[3][3] = {
-        {skip_quiet_avx2<0, 0>, skip_quiet_avx2<0, 1>, skip_quiet_avx2<0, 3>},
-        {skip_quiet_avx2<1, 0>, skip_quiet_avx2<1, 1>, skip_quiet_avx2<1, 3>},
-        {skip_quiet_avx2<3, 0>, skip_quiet_avx2<3, 1>, skip_quiet_avx2<3, 3>},
-    };
-    if (level == Isa::avx2) return avx2[index(k1)][index(k2)];
+    if (level == Isa::avx2) {
+        const auto& table = !dense ? skips<false, false> : extras ? skips<true, true> : skips<true, false>;
+        return table[index(k1)][index(k2)];
+    }
 #endif
-    (void)level, (void)k1, (void)k2;
+    (void)level, (void)k1, (void)k2, (void)dense, (void)extras;
     return nullptr;
 }
 
@@ -555,19 +614,23 @@ int frequency(unsigned char c) {
 }
 
 // The text bytes the filter accepts for each needle byte: those the table upper-cases to
-// it, with how common they are together.
+// it, with how common they are together: in the counted sample, and in ordinary text where
+// the sample does not tell them apart.
 struct Classes {
     int count[256] = {};
-    int weight[256] = {};
+    std::uint64_t seen[256] = {};    // in the sample
+    std::uint64_t weight[256] = {};  // seen first, then the guess
     unsigned char members[256][3] = {};
 };
 
-void classify(const std::array<char, 256>* table, Classes& out) {
+void classify(const std::array<char, 256>* table, const ByteCounts* counts, Classes& out) {
     for (int c = 1; c < 256; ++c) {
         const auto up = static_cast<unsigned char>(table ? (*table)[static_cast<std::size_t>(c)] : c);
         if (out.count[up] < 3) out.members[up][out.count[up]] = static_cast<unsigned char>(c);
         ++out.count[up];
-        out.weight[up] += frequency(static_cast<unsigned char>(c));
+        const std::uint64_t n = counts ? (*counts)[static_cast<std::size_t>(c)] : 0;
+        out.seen[up] += n;
+        out.weight[up] += n * 4096 + static_cast<std::uint64_t>(frequency(static_cast<unsigned char>(c)));
     }
 }
 
@@ -590,49 +653,143 @@ bool class_of(const Classes& all, unsigned char target, ByteClass& out) {
     }
     return true;
 }
+}  // namespace
 
-// The two offsets of the needle whose classes are rarest. False when no offset can be
-// filtered (a table that upper-cases too many bytes to one).
-bool plan_match(const std::string& needle, const std::array<char, 256>* table, Isa level, MatchPlan& plan) {
+void count_bytes(const char* b, const char* e, ByteCounts& counts) {
+    // Four tables, so that a run of one byte does not wait on its own increments.
+    std::uint32_t part[4][256] = {};
+    const auto* p = reinterpret_cast<const unsigned char*>(b);
+    const auto* end = reinterpret_cast<const unsigned char*>(e);
+    for (; end - p >= 4; p += 4) {
+        ++part[0][p[0]];
+        ++part[1][p[1]];
+        ++part[2][p[2]];
+        ++part[3][p[3]];
+    }
+    for (; p < end; ++p) ++part[0][*p];
+    for (int c = 0; c < 256; ++c) counts[static_cast<std::size_t>(c)] += part[0][c] + part[1][c] + part[2][c] + part[3][c];
+}
+
+// The rarest offset is the one the pass over quiet text keys on. The second is the next
+// rarest, an offset next to the first counted twice as common (neighbours go together: in
+// UTF-8 a lead byte and the byte after it); where a stretch of the text is given, the one of
+// the next three that lets fewest of its starts through with the first. Where even those two
+// let many starts through (a text of few distinct bytes), up to four more of the remaining
+// rarest narrow the filter; and where most blocks of the text hold the rarest byte or a
+// control byte, the pass does without its question whether a block is quiet.
+bool plan_match(std::string_view needle, const std::array<char, 256>* table, const ByteCounts* counts,
+                std::string_view stretch, Isa level, MatchPlan& plan) {
+    plan = MatchPlan{};
     plan.needle = needle.data();
     plan.size = needle.size();
     plan.upper = table ? table->data() : nullptr;
     Classes all;
-    classify(table, all);
+    classify(table, counts, all);
     struct Choice {
-        std::size_t offset;
-        int weight;
+        std::size_t offset = 0;
+        std::uint64_t weight = 0;
         ByteClass cls;
+        bool found = false;
     };
-    Choice best[2] = {{0, -1, {}}, {0, -1, {}}};
-    for (std::size_t j = 0; j < needle.size(); ++j) {
-        const auto target = static_cast<unsigned char>(needle[j]);
-        ByteClass cls;
-        if (!class_of(all, target, cls)) continue;
-        Choice c{j, all.weight[target], cls};
-        if (best[0].weight < 0 || c.weight < best[0].weight) {
-            best[1] = best[0];
-            best[0] = c;
-        } else if (best[1].weight < 0 || c.weight < best[1].weight) {
-            best[1] = c;
+    auto weight_at = [&](std::size_t j) { return all.weight[static_cast<unsigned char>(needle[j])]; };
+    // The filterable offset of least weight that `allowed` accepts, a weight scaled by `cost`.
+    auto rarest = [&](auto allowed, auto cost) {
+        Choice best;
+        for (std::size_t j = 0; j < needle.size(); ++j) {
+            ByteClass cls;
+            if (!allowed(j) || !class_of(all, static_cast<unsigned char>(needle[j]), cls)) continue;
+            const std::uint64_t w = weight_at(j) * cost(j);
+            if (!best.found || w < best.weight) best = Choice{j, w, cls, true};
         }
+        return best;
+    };
+    auto once = [](std::size_t) { return std::uint64_t{1}; };
+    Choice rare = rarest([](std::size_t) { return true; }, once);
+    if (!rare.found) return false;
+    // The starts of the stretch that the rare offset and another let through.
+    auto passes = [&](std::size_t j) {
+        if (stretch.size() < needle.size()) return std::size_t{0};
+        bool accept[2][256] = {};
+        const std::size_t at[2] = {rare.offset, j};
+        for (int k = 0; k < 2; ++k)
+            for (int c = 1; c < 256; ++c)
+                accept[k][c] = static_cast<unsigned char>(table ? (*table)[static_cast<std::size_t>(c)] : c) ==
+                               static_cast<unsigned char>(needle[at[k]]);
+        const auto* p = reinterpret_cast<const unsigned char*>(stretch.data());
+        std::size_t n = 0;
+        for (std::size_t i = 0, starts = stretch.size() - needle.size() + 1; i < starts; ++i)
+            n += accept[0][p[i + at[0]]] && accept[1][p[i + at[1]]];
+        return n;
+    };
+    // Of the three next rarest, the one that the stretch shows letting fewest starts through
+    // with the rare one: bytes of one character go together, as a kanji's first and last.
+    Choice other;
+    std::size_t other_passes = 0;
+    std::size_t tried[3] = {};
+    for (int tries = 0; tries < 3; ++tries) {
+        const Choice next = rarest(
+            [&](std::size_t j) { return j != rare.offset && std::find(tried, tried + tries, j) == tried + tries; },
+            [&](std::size_t j) { return std::uint64_t{j + 1 == rare.offset || j == rare.offset + 1 ? 2u : 1u}; });
+        if (!next.found) break;
+        tried[tries] = next.offset;
+        const std::size_t n = passes(next.offset);
+        if (!other.found || n < other_passes) {
+            other = next;
+            other_passes = n;
+        }
+        if (stretch.size() < needle.size() || n == 0) break;
     }
-    if (best[0].weight < 0) return false;
-    if (best[1].weight < 0) best[1] = best[0];
+    if (!other.found) other = rare;
+    std::uint64_t sample = 0;
+    if (counts)
+        for (std::uint32_t n : *counts) sample += n;
+    bool dense = false;
+    if (sample > 0 && other.offset != rare.offset) {
+        auto share = [&](std::size_t j) {
+            return (static_cast<double>(all.seen[static_cast<unsigned char>(needle[j])]) + 1) / static_cast<double>(sample);
+        };
+        double passed = stretch.size() >= needle.size()
+                            ? (static_cast<double>(other_passes) + 1) / static_cast<double>(stretch.size() - needle.size() + 2)
+                            : share(rare.offset) * share(other.offset);
+        // A further offset costs about as much as a candidate in a thousand starts does.
+        while (plan.extras < MatchPlan::kMostExtras && passed > 1.0 / 1024) {
+            const Choice more = rarest(
+                [&](std::size_t j) {
+                    if (j == rare.offset || j == other.offset) return false;
+                    for (int k = 0; k < plan.extras; ++k)
+                        if (plan.extra_offsets[k] == j) return false;
+                    ByteClass cls;
+                    return class_of(all, static_cast<unsigned char>(needle[j]), cls) && cls.kind <= 1;
+                },
+                once);
+            if (!more.found) break;
+            plan.extra_offsets[plan.extras] = more.offset;
+            plan.extra[plan.extras] = more.cls;
+            ++plan.extras;
+            passed *= share(more.offset);
+        }
+        // Blocks of 64 bytes that hold the rarer byte or a control byte: most of them, or few.
+        std::uint64_t low = 0;
+        for (int c = 0; c < 14; ++c) low += (*counts)[static_cast<std::size_t>(c)];
+        const double busy = share(rare.offset) + static_cast<double>(low) / static_cast<double>(sample);
+        dense = 1 - std::pow(1 - std::min(busy, 1.0), 64) > 0.2;
+    }
     // The lower offset first: both loads then move through the text together.
-    plan.second_rarer = best[1].offset < best[0].offset;
-    if (plan.second_rarer) std::swap(best[0], best[1]);
-    plan.first_offset = best[0].offset;
-    plan.first = best[0].cls;
-    plan.second_offset = best[1].offset;
-    plan.second = best[1].cls;
+    plan.second_rarer = other.offset < rare.offset;
+    const Choice& lo = plan.second_rarer ? other : rare;
+    const Choice& hi = plan.second_rarer ? rare : other;
+    plan.first_offset = lo.offset;
+    plan.first = lo.cls;
+    plan.second_offset = hi.offset;
+    plan.second = hi.cls;
     plan.find = table ? pick_kernel<true>(level, plan.first.kind, plan.second.kind)
                       : pick_kernel<false>(level, plan.first.kind, plan.second.kind);
-    plan.skip = plan.second_rarer ? pick_skip(level, plan.second.kind, plan.first.kind)
-                                  : pick_skip(level, plan.first.kind, plan.second.kind);
+    plan.skip = plan.second_rarer ? pick_skip(level, plan.second.kind, plan.first.kind, dense, plan.extras > 0)
+                                  : pick_skip(level, plan.first.kind, plan.second.kind, dense, plan.extras > 0);
     return true;
 }
 
+namespace {
 // The filter sees line breaks as the text has them only when the table keeps CR and LF
 // and makes no other byte one.
 bool keeps_breaks(const std::array<char, 256>& table) {
@@ -686,12 +843,13 @@ LineFinder::LineFinder(TextSource& source, std::string_view needle, bool case_se
     }
     if (needle_.empty() || needle_.find_first_of("\r\n") != std::string::npos) mode_ = Mode::count_only;
     if (mode_ == Mode::exact || mode_ == Mode::upper_window) {
-        detail::plan_match(needle_, nullptr, isa_, plan_);
-    } else if (mode_ == Mode::folded && !detail::plan_match(needle_, &upper_, isa_, plan_)) {
+        detail::plan_match(needle_, nullptr, nullptr, {}, isa_, plan_);
+    } else if (mode_ == Mode::folded && !detail::plan_match(needle_, &upper_, nullptr, {}, isa_, plan_)) {
         mode_ = Mode::upper_window;
         upper_text_ = true;
-        detail::plan_match(needle_, nullptr, isa_, plan_);
+        detail::plan_match(needle_, nullptr, nullptr, {}, isa_, plan_);
     }
+    choose_ = mode_ == Mode::exact || mode_ == Mode::folded || mode_ == Mode::upper_window;
     lazy_zero_ = mode_ == Mode::exact || mode_ == Mode::folded;
     zeros_in_needle_ = needle_.find('\0') != std::string::npos;
     scratch_.resize(needle_.size());
@@ -711,6 +869,35 @@ LineFinder::LineFinder(TextSource& source, std::string_view needle, bool case_se
     anchor_ = buffer_.data() + front + (kPage - at % kPage) % kPage;
     end_ = buffer_.data() + buffer_.size();
     base_ = anchor_;
+}
+
+// The filter's bytes chosen from the bytes at hand: a sample of up to 64 KiB in pieces spread
+// over the next MiB, so that a heading alone does not decide. A choice that keeps the filter
+// as it was puts the next question twice as far off.
+void LineFinder::choose_filter() {
+    choose_ = false;
+    const char* b = base_ + pos_;
+    const std::size_t span = std::min<std::size_t>(filled_ - pos_, std::size_t{1} << 20);
+    constexpr std::size_t kPiece = 4096, kPieces = 16;
+    detail::ByteCounts counts{};
+    if (span <= kPiece * kPieces) {
+        detail::count_bytes(b, b + span, counts);
+    } else {
+        for (std::size_t i = 0; i < kPieces; ++i) {
+            const char* piece = b + span / kPieces * i;
+            detail::count_bytes(piece, piece + kPiece, counts);
+        }
+    }
+    const detail::MatchPlan before = plan_;
+    const std::string_view stretch(b, std::min<std::size_t>(span, 16384));
+    detail::plan_match(needle_, mode_ == Mode::folded ? &upper_ : nullptr, &counts, stretch, isa_, plan_);
+    bool same = before.first_offset == plan_.first_offset && before.second_offset == plan_.second_offset &&
+                before.extras == plan_.extras;
+    for (int k = 0; same && k < plan_.extras; ++k) same = before.extra_offsets[k] == plan_.extra_offsets[k];
+    const std::uint64_t first = std::max<std::size_t>(window_, 4096);
+    recheck_ = recheck_ && same ? std::min<std::uint64_t>(recheck_ * 2, std::uint64_t{1} << 40) : first;
+    scanned_ = 0;
+    plan_.probes = 0;
 }
 
 bool LineFinder::confirmed(const char* at) const {
@@ -850,7 +1037,17 @@ std::uint64_t LineFinder::next_in_window() {
     // A sixteenth of the window: 16 KiB of a full-sized one, within the first-level cache.
     const std::size_t slice = std::max<std::size_t>(window_ / 16, 2);
     // Matches may start up to limit_ and end up to m - 1 bytes after it.
+    std::size_t from = pos_;
     while (pos_ < limit_) {
+        // Many candidates over a long stretch: the text may be other than the sample showed.
+        scanned_ += pos_ - from;
+        from = pos_;
+        if (scanned_ >= recheck_) {
+            if (plan_.probes > scanned_ / 256) choose_ = true;
+            scanned_ = 0;
+            plan_.probes = 0;
+        }
+        if (choose_) choose_filter();
         if (skip_line_) {
             const char* br = lazy_zero_ ? detail::find_break_or_zero(base + pos_, base + limit_, isa_)
                                         : detail::find_break(base + pos_, base + limit_, isa_);
@@ -865,8 +1062,10 @@ std::uint64_t LineFinder::next_in_window() {
         // Quiet text is passed over in one go, its breaks counted on the way.
         if (plan_.skip) {
             if (counted_ < pos_) breaks_ += detail::count_breaks(base + counted_, base + pos_, isa_);
+            // A MiB at most, so that a long span lent whole is looked at again on the way.
+            const std::size_t until = limit_ - pos_ > (std::size_t{1} << 20) ? pos_ + (std::size_t{1} << 20) : limit_;
             pos_ = counted_ = static_cast<std::size_t>(
-                plan_.skip(base + pos_, base + limit_, base + filled_, plan_, &breaks_) - base);
+                plan_.skip(base + pos_, base + until, base + filled_, plan_, &breaks_) - base);
             if (pos_ >= limit_) break;
         }
         // Otherwise a slice at a time, whose breaks are counted while it is still in the nearest

@@ -14,7 +14,11 @@
 // the bytes already match. Candidates are found a vector at a time by the two needle bytes
 // least likely to occur in a text; where the processor has AVX2, quiet text (neither the
 // rarer of the two nor a control byte) is passed over in one pass that counts its breaks on
-// the way. Under a single-byte code page the upper-casing is a byte table taken from the
+// the way. Which needle bytes the filter looks at is chosen from the text itself: the bytes of
+// the first window are counted and the needle's rarest there are taken, with a third and
+// fourth where even the rarest two are common (a text of few distinct bytes); when the filter
+// goes on letting many candidates through, the choice is made again from the bytes at hand.
+// Under a single-byte code page the upper-casing is a byte table taken from the
 // system once per search, folded into that filter (a text byte is tested against every byte
 // that upper-cases to the needle's), so only candidates are upper-cased. Under a multi-byte
 // code page each line is upper-cased by the system on its own.
@@ -106,9 +110,28 @@ struct MatchPlan {
     std::size_t first_offset = 0, second_offset = 0;
     ByteClass first, second;
     bool second_rarer = false;  // the byte at the second offset is the less common one
+    // Further offsets that the pass over quiet text tests where the first two let a start
+    // through (classes of kind 0 or 1 only).
+    static constexpr int kMostExtras = 4;
+    int extras = 0;
+    std::size_t extra_offsets[kMostExtras] = {};
+    ByteClass extra[kMostExtras];
     MatchFn find = nullptr;
     SkipFn skip = nullptr;  // null where the level has none
+    // Starts the filter let through to the check of every byte, since the finder last looked.
+    mutable std::uint32_t probes = 0;
 };
+
+// How often each byte stands in a sample of the text.
+using ByteCounts = std::array<std::uint32_t, 256>;
+// Adds the bytes of [b, e) to counts.
+void count_bytes(const char* b, const char* e, ByteCounts& counts);
+// The plan for a needle (which must outlive it): the offsets whose bytes, or the bytes the
+// table upper-cases to them, are the rarest in counts (without counts: in ordinary text),
+// the second of them the one that lets fewest starts of the stretch through with the first.
+// False when no offset can be filtered (a table that upper-cases too many bytes to one).
+bool plan_match(std::string_view needle, const std::array<char, 256>* table, const ByteCounts* counts,
+                std::string_view stretch, Isa level, MatchPlan& plan);
 }  // namespace detail
 
 // How a search is carried out. The actions take the defaults: the best vector instructions
@@ -148,6 +171,7 @@ private:
     bool line_holds_needle();
     bool char_start(std::size_t at);
     bool confirmed(const char* at) const;
+    void choose_filter();
 
     TextSource& source_;
     detail::Isa isa_;
@@ -159,6 +183,12 @@ private:
     bool zeros_in_needle_ = false;  // the table made a zero byte of a needle byte
     std::array<char, 256> upper_{};  // the upper-casing table (single-byte code pages)
     detail::MatchPlan plan_;
+    // The filter is chosen from the text's bytes at the first window, and again after
+    // recheck_ bytes searched with many candidates; each choice that changes nothing doubles
+    // the distance to the next.
+    bool choose_ = false;
+    std::uint64_t scanned_ = 0;  // bytes searched since the filter was chosen
+    std::uint64_t recheck_ = 0;
     std::string scratch_;  // a candidate's bytes, upper-cased, for the locale's comparison
 
     bool lent_ = false;  // the source lends its bytes: the window is a span of them
