@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,33 @@ std::string upper(std::string s, const Table* table) {
         ov::sys::upper_ansi(s.data(), s.size());
     return s;
 }
+
+// The search over `full` (a zero byte ends the text) at the given windows against the plain
+// reference; false on a difference.
+bool agrees(const std::string& full, const std::string& needle, bool dbcs, bool case_sensitive, const Table* table,
+            ov::strings::detail::Isa level, std::initializer_list<std::size_t> windows) {
+    using namespace ov::strings;
+    const std::string text = full.substr(0, full.find('\0'));  // a zero byte ends the text
+    // Ignoring case under a single-byte code page the whole text is upper-cased first, as
+    // the system would: a table may even make line breaks.
+    std::vector<std::uint64_t> want;
+    const bool whole = !case_sensitive && !dbcs;
+    auto lines = lines_of(whole ? upper(text, table) : text);
+    std::string n = needle.substr(0, needle.find('\0'));
+    if (!case_sensitive) n = upper(n, table);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = case_sensitive || whole ? lines[i] : upper(lines[i], table);
+        if (!n.empty() && line_contains(line, n)) want.push_back(i + 1);
+    }
+    for (std::size_t w : windows) {
+        std::vector<std::uint64_t> got;
+        MemorySource source(full);
+        LineFinder f(source, needle, case_sensitive, w, Strategy{std::min(level, detail::best_isa()), table});
+        while (auto line = f.next()) got.push_back(line);
+        if (got != want || f.line_count() != lines.size()) return false;
+    }
+    return true;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -100,32 +128,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2 + m) return 0;
     std::string needle(reinterpret_cast<const char*>(data + 2), m);
     const std::string full(reinterpret_cast<const char*>(data + 2 + m), size - 2 - m);
-    const std::string text = full.substr(0, full.find('\0'));  // a zero byte ends the text
     std::string lead;
     if (dbcs)
         for (int c = 0x81; c <= 0x9F; ++c) lead += static_cast<char>(c);
     ov::sys::plain_set_lead_bytes(lead);
 
-    // Ignoring case under a single-byte code page the whole text is upper-cased first, as
-    // the system would: a table may even make line breaks.
-    std::vector<std::uint64_t> want;
-    const bool whole = !case_sensitive && !dbcs;
-    auto lines = lines_of(whole ? upper(text, table) : text);
-    std::string n = needle.substr(0, needle.find('\0'));
-    if (!case_sensitive) n = upper(n, table);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string line = case_sensitive || whole ? lines[i] : upper(lines[i], table);
-        if (!n.empty() && line_contains(line, n)) want.push_back(i + 1);
-    }
-
     // Small windows put line breaks, CR LF pairs and matches across reads.
     const std::size_t window = 1 + (data[0] >> 2) % 9;
-    for (std::size_t w : {window, std::size_t{256 * 1024}}) {
-        std::vector<std::uint64_t> got;
-        MemorySource source(full);
-        LineFinder f(source, needle, case_sensitive, w, Strategy{std::min(level, detail::best_isa()), table});
-        while (auto line = f.next()) got.push_back(line);
-        if (got != want || f.line_count() != lines.size()) std::abort();
+    if (!agrees(full, needle, dbcs, case_sensitive, table, level, {window, std::size_t{256 * 1024}})) std::abort();
+    // The text repeated to some KiB: long enough for the vector passes over whole blocks, for
+    // the filter to be chosen from its bytes, and with windows that small, chosen again.
+    const std::string text = full.substr(0, full.find('\0'));
+    if (!text.empty() && text.size() < 4096) {
+        std::string longer;
+        while (longer.size() < 9000) longer += text;
+        if (!agrees(longer, needle, dbcs, case_sensitive, table, level, {window * 64, std::size_t{256 * 1024}})) std::abort();
     }
     ov::sys::plain_set_lead_bytes("");
     return 0;

@@ -3,6 +3,7 @@
 // and the two actions on texts and files through dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -432,6 +433,216 @@ TEST(LineSearch, AZeroByteFarIntoTheText) {
             }
         }
     }
+}
+
+namespace {
+// Texts of the kinds a search meets, made with gen: words in random letter case in long lines,
+// UTF-8 Japanese, Base64, hex dump lines, DNA-like lines, lines of 1 to 5 bytes, one line
+// without a break, and a text that changes kind every few KiB (so that a filter chosen from
+// its start goes on letting many candidates through).
+enum class Kind { caps, japanese, base64, hex, dna, short_lines, one_line, changing };
+
+std::string kind_text(Kind kind, std::size_t size, std::mt19937& gen) {
+    static const char* const words[] = {"the", "of", "and", "to", "in", "is", "was", "for", "that", "with", "as",
+                                        "on", "by", "at", "from", "his", "her", "an", "which", "people", "world",
+                                        "zebra", "quick", "jazz", "box", "quiz", "lazy", "keep"};
+    static const char* const kana[] = {"\xe3\x81\xae", "\xe3\x81\xab", "\xe3\x81\xaf", "\xe3\x82\x92", "\xe3\x81\x9f",
+                                       "\xe3\x81\x8c", "\xe3\x81\xa7", "\xe3\x81\xa6", "\xe9\x83\xa8", "\xe6\x97\xa5",
+                                       "\xe3\x80\x81", "\xe3\x80\x82"};
+    static const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char hexd[] = "0123456789abcdef";
+    std::string t;
+    std::size_t line_start = 0;
+    while (t.size() < size) {
+        switch (kind) {
+        case Kind::caps: {
+            std::string w = words[gen() % std::size(words)];
+            for (char& c : w)
+                if (gen() % 2) c = static_cast<char>(c - 32);
+            t += w;
+            t += t.size() - line_start > 1000 + gen() % 3000 ? "\r\n" : " ";
+            break;
+        }
+        case Kind::japanese:
+            t += kana[gen() % std::size(kana)];
+            if (t.size() - line_start > 100 + gen() % 2000) t += "\r\n";
+            break;
+        case Kind::base64:
+            t += b64[gen() % 64];
+            if (t.size() - line_start == 76) t += "\r\n";
+            break;
+        case Kind::hex: {
+            char head[24];
+            std::snprintf(head, sizeof head, "%08zx:", t.size() / 50 * 16);
+            t += head;
+            for (int g = 0; g < 8; ++g) {
+                t += ' ';
+                for (int d = 0; d < 4; ++d) t += hexd[gen() % 16];
+            }
+            t += '\n';
+            break;
+        }
+        case Kind::dna:
+            t += "ACGT"[gen() % 4];
+            if (t.size() - line_start > 60 + gen() % 60) t += '\n';
+            break;
+        case Kind::short_lines:
+            t.append(1 + gen() % 5, static_cast<char>('a' + gen() % 26));
+            t += '\n';
+            break;
+        case Kind::one_line:
+            t += words[gen() % std::size(words)];
+            t += ' ';
+            break;
+        case Kind::changing: {
+            const Kind parts[] = {Kind::caps, Kind::dna, Kind::japanese, Kind::hex};
+            t += kind_text(parts[gen() % 4], 3000 + gen() % 5000, gen);
+            break;
+        }
+        }
+        if (!t.empty() && t.back() == '\n') line_start = t.size();
+    }
+    return t;
+}
+
+// The bytes of a text by how often they stand there, commonest first (line breaks left out).
+std::string commonest_bytes(const std::string& text) {
+    std::array<std::size_t, 256> n{};
+    for (unsigned char c : text) ++n[c];
+    std::string order;
+    for (int c = 1; c < 256; ++c)
+        if (n[static_cast<std::size_t>(c)] && c != '\r' && c != '\n') order += static_cast<char>(c);
+    std::stable_sort(order.begin(), order.end(), [&](char a, char b) {
+        return n[static_cast<unsigned char>(a)] > n[static_cast<unsigned char>(b)];
+    });
+    return order;
+}
+
+// The lines (from 1) that hold the needle, found the plainest way; ignoring case both sides
+// are upper-cased as the system does, line by line.
+Lines plain_search(const std::string& text, const std::string& needle, bool case_sensitive) {
+    Lines found;
+    std::string wanted = needle;
+    if (!case_sensitive) sys::upper_ansi(wanted.data(), wanted.size());
+    std::uint64_t number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t br = std::min(text.find_first_of("\r\n", at), text.size());
+        std::string line = text.substr(at, br - at);
+        ++number;
+        if (!case_sensitive) sys::upper_ansi(line.data(), line.size());
+        if (line.find(wanted) != std::string::npos) found.push_back(number);
+        at = br + (br + 1 < text.size() && text[br] == '\r' && text[br + 1] == '\n' ? 2 : 1);
+    }
+    return found;
+}
+}  // namespace
+
+// Every kind of text, searched for short, medium and long needles, one made of the text's
+// commonest bytes, with copies and near misses put at random places, at window boundaries and
+// at the text's very end: every level, window and source agrees with the plainest search. The
+// changing text and the small windows drive the filter's choice to be made again and again.
+TEST(LineSearch, EveryKindOfTextAgreesWithAPlainSearch) {
+    std::mt19937 gen(2027);
+    const Kind kinds[] = {Kind::caps, Kind::japanese, Kind::base64, Kind::hex, Kind::dna,
+                          Kind::short_lines, Kind::one_line, Kind::changing};
+    for (Kind kind : kinds) {
+        const std::string base = kind_text(kind, 40000, gen);
+        const std::string common = commonest_bytes(base);
+        const std::string needles[] = {
+            "Q-4",
+            "ZEBRA-QUOKKA-42",
+            std::string("\xe9\xaf\xa8"),  // a kanji, its first and last bytes those of a common one
+            common.substr(0, 2),
+            std::string(12, common[0]).replace(3, 1, common.substr(1, 1)),
+            [&] {
+                std::string n;
+                for (std::size_t i = 0; i < 64; ++i) n += common[gen() % std::min<std::size_t>(common.size(), 4)];
+                return n;
+            }(),
+        };
+        for (const std::string& needle : needles) {
+            std::string text = base;
+            auto put = [&](std::size_t at, const std::string& what) {
+                if (at + what.size() <= text.size()) text.replace(at, what.size(), what);
+            };
+            std::string miss = needle;
+            miss.back() = miss.back() == 'x' ? 'y' : 'x';
+            for (int k = 0; k < 3; ++k) put(gen() % text.size(), k % 2 ? miss : needle);
+            for (std::size_t edge : {std::size_t{4096}, std::size_t{8192 + 97}, std::size_t{16384}})
+                put(edge - 1 - gen() % needle.size(), needle);
+            text += needle;
+            for (bool cs : {true, false}) {
+                const std::string asked = cs ? needle : [&] {
+                    std::string n = needle;
+                    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    return n;
+                }();
+                const Lines want = plain_search(text, asked, cs);
+                for (auto level : levels()) {
+                    for (std::size_t w : {std::size_t{64}, std::size_t{97}, std::size_t{4096}, std::size_t{256 * 1024}}) {
+                        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << ", needle "
+                                                        << testing::PrintToString(needle) << (cs ? "" : " any case")
+                                                        << ", window " << w << ", level " << static_cast<int>(level));
+                        EXPECT_EQ(search(text, asked, cs, w, {level}).lines, want);
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+// The plan for a needle over a text: its bytes counted, the first 16 KiB its stretch.
+detail::MatchPlan plan_over(const std::string& text, const std::string& needle, const std::array<char, 256>* table = nullptr) {
+    detail::ByteCounts counts{};
+    detail::count_bytes(text.data(), text.data() + text.size(), counts);
+    detail::MatchPlan plan;
+    EXPECT_TRUE(detail::plan_match(needle, table, &counts, std::string_view(text).substr(0, 16384), detail::Isa::avx2, plan));
+    return plan;
+}
+}  // namespace
+
+// The filter keys on the needle's bytes that are rarest in the text at hand, not in ordinary
+// text: the '-' and the digits among words of either case (capitals are common there); the
+// kana's last bytes rather than the lead bytes they all share; not the first and last bytes of
+// a kanji when a common kanji has the same; more offsets where every byte is common.
+TEST(LineSearch, TheFilterFitsTheText) {
+    std::mt19937 gen(5);
+    const std::string caps = kind_text(Kind::caps, 100000, gen);
+    auto letter = [](const std::string& needle, std::size_t at) { return std::isalpha(static_cast<unsigned char>(needle[at])) != 0; };
+    // Ignoring case the same, through the table.
+    const Table table = ascii_upper_table();
+    struct Row {
+        std::string needle;
+        const Table* table;
+    } rows[] = {{"ZeBrA-QuOkKa-42", nullptr}, {"TE-7", nullptr}, {"ZEBRA-QUOKKA-42", &table}, {"T-E", nullptr}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.needle);
+        const detail::MatchPlan plan = plan_over(caps, r.needle, r.table);
+        const std::size_t rare = plan.second_rarer ? plan.second_offset : plan.first_offset;
+        const std::size_t other = plan.second_rarer ? plan.first_offset : plan.second_offset;
+        EXPECT_FALSE(letter(r.needle, rare));
+        if (r.needle != "T-E") {
+            EXPECT_FALSE(letter(r.needle, other));
+        }
+    }
+
+    const std::string japanese = kind_text(Kind::japanese, 100000, gen);
+    const std::string kana = "\xe3\x81\xae\xe3\x81\xab\xe3\x81\xaf\xe3\x82\x92\xe3\x81\x9f\xe3\x81\x8c\xe3\x81\xa7";
+    const detail::MatchPlan on_kana = plan_over(japanese, kana);
+    EXPECT_EQ(on_kana.first_offset % 3, 2u);
+    EXPECT_EQ(on_kana.second_offset % 3, 2u);
+
+    // Bu (E9 83 A8) common, ha (E3 81 AF) twice as common: the whale (E9 AF A8) is filtered on
+    // its first two bytes or its last two, never on the pair that every bu has too.
+    std::string bu;
+    for (int i = 0; i < 3000; ++i) bu += i % 3 ? "\xe3\x81\xaf" : "\xe9\x83\xa8";
+    const detail::MatchPlan whale = plan_over(bu, "\xe9\xaf\xa8");
+    EXPECT_FALSE(whale.first_offset == 0 && whale.second_offset == 2);
+
+    const std::string dna = kind_text(Kind::dna, 100000, gen);
+    EXPECT_GE(plan_over(dna, "GATTACACATTAGGCA").extras, 2);
+    EXPECT_EQ(plan_over(caps, "ZeBrA-QuOkKa-42").extras, 0);
 }
 
 namespace {
