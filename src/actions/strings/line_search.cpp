@@ -376,12 +376,12 @@ OV_AVX2 __attribute__((always_inline)) inline void narrow(const char* q, const s
 // block [q, q + 64) that is the number of bytes at which a CR stands or the next byte is an
 // LF, plus an LF at q, less an LF at q + 64. The count goes through bit masks into a general
 // register: in 32-bit code a vector counter would not stay in one.
-// Dense: for a text where most blocks have the rarer byte or a break, so that the question
-// whether a block is quiet would be answered wrongly half the time: every block has its breaks
-// counted and every filter offset tested, and only a candidate or a zero byte branches.
-// Extras (dense only): the plan's further offsets are tested in every block too.
+// Dense: for a text where most blocks have the rarer byte, so that the question whether a
+// block is quiet would be answered wrongly half the time: every block has every filter offset
+// tested, and only a candidate or a zero byte branches; its breaks are counted in every block
+// too, or (Sparse, for long lines) only in one that holds a byte below 14.
 // KR, KS: the class kinds of the rarer filter byte and of the other.
-template <int KR, int KS, bool Dense, bool Extras>
+template <int KR, int KS, bool Dense, bool Sparse>
 OV_AVX2_POPCNT const char* skip_quiet_avx2(const char* b, const char* starts_end, const char* bytes_end,
                                            const MatchPlan& plan, std::uint64_t* breaks) {
     const bool second_rarer = plan.second_rarer;
@@ -425,16 +425,20 @@ OV_AVX2_POPCNT const char* skip_quiet_avx2(const char* b, const char* starts_end
         }
         __m256i h0 = _mm256_and_si256(r0, in_class_avx2<KS>(load32(q + other), f2, b0, b1, b2));
         __m256i h1 = _mm256_and_si256(r1, in_class_avx2<KS>(load32(q + other + 32), f2, b0, b1, b2));
-        if constexpr (Extras) narrow(q, extra, extras, plan, h0, h1);
+        if constexpr (Dense) narrow(q, extra, extras, plan, h0, h1);
         const __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
         const __m256i stops = _mm256_or_si256(_mm256_or_si256(h0, h1), zeros);
         if (!_mm256_testz_si256(stops, stops)) {
-            if constexpr (!Extras) narrow(q, extra, extras, plan, h0, h1);
+            if constexpr (!Dense) narrow(q, extra, extras, plan, h0, h1);
             const char* s = q - orare;
             if (block_may_match(s, static_cast<std::uint32_t>(_mm256_movemask_epi8(h0)), bytes_end, plan) ||
                 block_may_match(s + 32, static_cast<std::uint32_t>(_mm256_movemask_epi8(h1)), bytes_end, plan))
                 break;
             if (!_mm256_testz_si256(zeros, zeros)) break;
+        }
+        if constexpr (Sparse) {
+            const __m256i below = _mm256_subs_epu8(low, least);
+            if (_mm256_testz_si256(below, below)) continue;
         }
         const auto g0 = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(load32(q + 1), lf), _mm256_cmpeq_epi8(v0, cr))));
@@ -467,6 +471,11 @@ OV_SSE2 void upper_ascii_sse2(char* p, std::size_t n, const std::array<char, 256
 }
 #endif
 
+// How the pass over quiet text goes: for a text where blocks without the rarer filter byte
+// or a control byte are the rule; where most blocks hold the rarer byte and breaks are
+// everywhere; where they hold the rarer byte but few hold a break.
+enum class Pass { quiet, dense, dense_long_lines };
+
 // The kernels for each pair of class kinds (0, 1, 3) and each level.
 template <bool Folded>
 MatchFn pick_kernel(Isa level, int k1, int k2) {
@@ -490,25 +499,24 @@ MatchFn pick_kernel(Isa level, int k1, int k2) {
 }
 
 #ifdef OV_HAVE_VECTOR_PATHS
-template <bool Dense, bool Extras>
+template <bool Dense, bool Sparse>
 constexpr SkipFn skips[3][3] = {
-    {skip_quiet_avx2<0, 0, Dense, Extras>, skip_quiet_avx2<0, 1, Dense, Extras>, skip_quiet_avx2<0, 3, Dense, Extras>},
-    {skip_quiet_avx2<1, 0, Dense, Extras>, skip_quiet_avx2<1, 1, Dense, Extras>, skip_quiet_avx2<1, 3, Dense, Extras>},
-    {skip_quiet_avx2<3, 0, Dense, Extras>, skip_quiet_avx2<3, 1, Dense, Extras>, skip_quiet_avx2<3, 3, Dense, Extras>},
+    {skip_quiet_avx2<0, 0, Dense, Sparse>, skip_quiet_avx2<0, 1, Dense, Sparse>, skip_quiet_avx2<0, 3, Dense, Sparse>},
+    {skip_quiet_avx2<1, 0, Dense, Sparse>, skip_quiet_avx2<1, 1, Dense, Sparse>, skip_quiet_avx2<1, 3, Dense, Sparse>},
+    {skip_quiet_avx2<3, 0, Dense, Sparse>, skip_quiet_avx2<3, 1, Dense, Sparse>, skip_quiet_avx2<3, 3, Dense, Sparse>},
 };
 #endif
 
-// Dense passes with the further offsets in every block, or without; a quiet pass tests them
-// only where needed.
-SkipFn pick_skip(Isa level, int k1, int k2, bool dense, bool extras) {
+// The pass for the kinds of the rarer filter byte and the other, as dense as the text.
+SkipFn pick_skip(Isa level, int k1, int k2, Pass pass) {
 #ifdef OV_HAVE_VECTOR_PATHS
     auto index = [](int k) { return k == 0 ? 0 : k == 1 ? 1 : 2; };
     if (level == Isa::avx2) {
-        const auto& table = !dense ? skips<false, false> : extras ? skips<true, true> : skips<true, false>;
+        const auto& table = pass == Pass::quiet ? skips<false, false> : pass == Pass::dense ? skips<true, false> : skips<true, true>;
         return table[index(k1)][index(k2)];
     }
 #endif
-    (void)level, (void)k1, (void)k2, (void)dense, (void)extras;
+    (void)level, (void)k1, (void)k2, (void)pass;
     return nullptr;
 }
 
@@ -743,7 +751,7 @@ bool plan_match(std::string_view needle, const std::array<char, 256>* table, con
     std::uint64_t sample = 0;
     if (counts)
         for (std::uint32_t n : *counts) sample += n;
-    bool dense = false;
+    Pass pass = Pass::quiet;
     if (sample > 0 && other.offset != rare.offset) {
         auto share = [&](std::size_t j) {
             return (static_cast<double>(all.seen[static_cast<unsigned char>(needle[j])]) + 1) / static_cast<double>(sample);
@@ -771,8 +779,10 @@ bool plan_match(std::string_view needle, const std::array<char, 256>* table, con
         // Blocks of 64 bytes that hold the rarer byte or a control byte: most of them, or few.
         std::uint64_t low = 0;
         for (int c = 0; c < 14; ++c) low += (*counts)[static_cast<std::size_t>(c)];
-        const double busy = share(rare.offset) + static_cast<double>(low) / static_cast<double>(sample);
-        dense = 1 - std::pow(1 - std::min(busy, 1.0), 64) > 0.2;
+        const double low_share = static_cast<double>(low) / static_cast<double>(sample);
+        auto blocks_with = [](double share) { return 1 - std::pow(1 - std::min(share, 1.0), 64); };
+        if (blocks_with(share(rare.offset) + low_share) > 0.2)
+            pass = blocks_with(low_share) < 0.2 ? Pass::dense_long_lines : Pass::dense;
     }
     // The lower offset first: both loads then move through the text together.
     plan.second_rarer = other.offset < rare.offset;
@@ -784,8 +794,8 @@ bool plan_match(std::string_view needle, const std::array<char, 256>* table, con
     plan.second = hi.cls;
     plan.find = table ? pick_kernel<true>(level, plan.first.kind, plan.second.kind)
                       : pick_kernel<false>(level, plan.first.kind, plan.second.kind);
-    plan.skip = plan.second_rarer ? pick_skip(level, plan.second.kind, plan.first.kind, dense, plan.extras > 0)
-                                  : pick_skip(level, plan.first.kind, plan.second.kind, dense, plan.extras > 0);
+    plan.skip = plan.second_rarer ? pick_skip(level, plan.second.kind, plan.first.kind, pass)
+                                  : pick_skip(level, plan.first.kind, plan.second.kind, pass);
     return true;
 }
 
