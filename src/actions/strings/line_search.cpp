@@ -499,21 +499,26 @@ MatchFn pick_kernel(Isa level, int k1, int k2) {
 }
 
 #ifdef OV_HAVE_VECTOR_PATHS
-template <bool Dense, bool Sparse>
-constexpr SkipFn skips[3][3] = {
-    {skip_quiet_avx2<0, 0, Dense, Sparse>, skip_quiet_avx2<0, 1, Dense, Sparse>, skip_quiet_avx2<0, 3, Dense, Sparse>},
-    {skip_quiet_avx2<1, 0, Dense, Sparse>, skip_quiet_avx2<1, 1, Dense, Sparse>, skip_quiet_avx2<1, 3, Dense, Sparse>},
-    {skip_quiet_avx2<3, 0, Dense, Sparse>, skip_quiet_avx2<3, 1, Dense, Sparse>, skip_quiet_avx2<3, 3, Dense, Sparse>},
+constexpr SkipFn quiet_skips[3][3] = {
+    {skip_quiet_avx2<0, 0, false, false>, skip_quiet_avx2<0, 1, false, false>, skip_quiet_avx2<0, 3, false, false>},
+    {skip_quiet_avx2<1, 0, false, false>, skip_quiet_avx2<1, 1, false, false>, skip_quiet_avx2<1, 3, false, false>},
+    {skip_quiet_avx2<3, 0, false, false>, skip_quiet_avx2<3, 1, false, false>, skip_quiet_avx2<3, 3, false, false>},
+};
+template <bool Sparse>
+constexpr SkipFn dense_skips[2][2] = {
+    {skip_quiet_avx2<0, 0, true, Sparse>, skip_quiet_avx2<0, 1, true, Sparse>},
+    {skip_quiet_avx2<1, 0, true, Sparse>, skip_quiet_avx2<1, 1, true, Sparse>},
 };
 #endif
 
-// The pass for the kinds of the rarer filter byte and the other, as dense as the text.
+// The pass for the kinds of the rarer filter byte and the other, as dense as the text. A
+// class of three bytes (a table that upper-cases three to one) has the quiet pass only.
 SkipFn pick_skip(Isa level, int k1, int k2, Pass pass) {
 #ifdef OV_HAVE_VECTOR_PATHS
     auto index = [](int k) { return k == 0 ? 0 : k == 1 ? 1 : 2; };
     if (level == Isa::avx2) {
-        const auto& table = pass == Pass::quiet ? skips<false, false> : pass == Pass::dense ? skips<true, false> : skips<true, true>;
-        return table[index(k1)][index(k2)];
+        if (pass == Pass::quiet || k1 == 3 || k2 == 3) return quiet_skips[index(k1)][index(k2)];
+        return (pass == Pass::dense ? dense_skips<false> : dense_skips<true>)[index(k1)][index(k2)];
     }
 #endif
     (void)level, (void)k1, (void)k2, (void)pass;
@@ -607,7 +612,8 @@ void upper_with_table(char* p, std::size_t n, const std::array<char, 256>& table
 }
 
 // How often a byte stands in ordinary text, roughly (English words, ASCII punctuation): the
-// filter looks at the needle's rarest bytes, so that common letters make few candidates.
+// guess the filter goes by before it has seen the text, and between bytes its sample holds
+// equally often (none, say).
 int frequency(unsigned char c) {
     static const char by_rank[] = "etaoinshrdlcumwfgypbvkjxqz";
     if (c == ' ') return 1000;

@@ -12,13 +12,15 @@
 // into the next one, so a line may span any number of windows; fresh bytes are read to a page
 // boundary. Line breaks are counted only up to a match, and the locale is asked only where
 // the bytes already match. Candidates are found a vector at a time by the two needle bytes
-// least likely to occur in a text; where the processor has AVX2, quiet text (neither the
-// rarer of the two nor a control byte) is passed over in one pass that counts its breaks on
-// the way. Which needle bytes the filter looks at is chosen from the text itself: the bytes of
-// the first window are counted and the needle's rarest there are taken, with a third and
-// fourth where even the rarest two are common (a text of few distinct bytes); when the filter
-// goes on letting many candidates through, the choice is made again from the bytes at hand.
-// Under a single-byte code page the upper-casing is a byte table taken from the
+// least likely to occur in the text; where the processor has AVX2, text is passed over in one
+// pass that counts its breaks on the way and checks the candidates it meets, block by block
+// where few blocks hold the rarer of the two bytes or a control byte, without that question
+// where most do. Which needle bytes the filter looks at is chosen from the text itself: the
+// bytes of the first window are counted and the needle's rarest there are taken, the second
+// the one that a stretch of the text shows passing fewest starts with the first, with up to
+// four more where even those two let many through (a text of few distinct bytes); when the
+// filter goes on letting many candidates through, the choice is made again from the bytes at
+// hand. Under a single-byte code page the upper-casing is a byte table taken from the
 // system once per search, folded into that filter (a text byte is tested against every byte
 // that upper-cases to the needle's), so only candidates are upper-cased. Under a multi-byte
 // code page each line is upper-cased by the system on its own.
