@@ -147,7 +147,8 @@ public:
     // the system's last error set when it cannot be opened.
     bool open_existing(const char* path);
     // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL):
-    // the file as it is, or a new empty one (*created tells which).
+    // the file as it is, or a new empty one (*created tells which). A read-only, hidden or
+    // system file is refused as access denied, as creating a plain file over it would be.
     bool open_always(const char* path, bool* created);
     // The size in bytes. Throws ov::Failure with the system's message.
     std::uint64_t size() const;

@@ -314,6 +314,8 @@ bool ExclusiveFile::open_existing(const char* path) {
 }
 
 bool ExclusiveFile::open_always(const char* path, bool* created) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !may_replace(attributes)) return false;
     handle_ = keep_handle(
         CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     *created = handle_ && GetLastError() != ERROR_ALREADY_EXISTS;

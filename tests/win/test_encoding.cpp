@@ -334,6 +334,14 @@ TEST(Base64DecodeFile, FileThatCannotBeCreatedIsAnUnhandledFailure) {
     HANDLE held = CreateFileA(held_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // A read-only, hidden or system file is not one to create anew over (the tests run as
+    // root, whom Wine would let write the read-only one).
+    std::vector<std::string> kept;
+    for (DWORD attribute : {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
+        kept.push_back(dir + "\\kept" + std::to_string(attribute) + ".bin");
+        ovtest::write_file(kept.back(), "keep");
+        ASSERT_TRUE(SetFileAttributesA(kept.back().c_str(), attribute));
+    }
     struct Row {
         std::string path;
         DWORD error;
@@ -341,6 +349,9 @@ TEST(Base64DecodeFile, FileThatCannotBeCreatedIsAnUnhandledFailure) {
         {dir + "\\no such folder\\out.bin", ERROR_PATH_NOT_FOUND},
         {held_path, ERROR_SHARING_VIOLATION},
         {dir, ERROR_ACCESS_DENIED},  // a folder
+        {kept[0], ERROR_ACCESS_DENIED},
+        {kept[1], ERROR_ACCESS_DENIED},
+        {kept[2], ERROR_ACCESS_DENIED},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.path);
@@ -353,4 +364,10 @@ TEST(Base64DecodeFile, FileThatCannotBeCreatedIsAnUnhandledFailure) {
     }
     CloseHandle(held);
     EXPECT_EQ(ovtest::read_file(held_path), "keep");
+    for (const std::string& path : kept) {
+        EXPECT_EQ(ovtest::read_file(path), "keep") << path;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{"held.bin", "kept1.bin", "kept2.bin", "kept4.bin"}))
+        << "nothing left beside them";
 }

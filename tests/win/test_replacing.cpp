@@ -1,10 +1,12 @@
 // Every action that writes a file over an earlier one: the earlier file is replaced whole when
 // the write succeeds, and stays byte for byte as it was, with nothing new beside it, when the
-// write fails half-way. The failures are real: a small volume (a tmpfs that
+// write fails half-way. The full-volume failures are real: a small volume (a tmpfs that
 // small_volume.sh mounts for the run) filled to the last byte, so that the system's own writes
-// run out of space.
+// run out of space. A replaced file keeps its creation time, attributes, owner and access
+// list; a read-only, hidden or system file is not replaced at all.
 // OV_TEST_USES_DESKTOP
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,9 +17,11 @@
 
 #include "ovtest.h"
 #include "painted_window.h"
+#include "recorder.h"
 
 using ovtest::Loaded;
 using ovtest::PaintedWindow;
+using Writes = std::vector<std::pair<std::string, std::string>>;
 
 namespace {
 
@@ -45,17 +49,32 @@ const std::string kBase64Text = [] {
 }();
 const std::string kBigValue(70000, 'v');
 
-// One writer: its action and parameters for a target path (in `dir`), and how to recognise
-// the file it writes.
+// How a writer reports one kind of failure: the reason alone or "Cannot create file "<full
+// path>". <reason>" in LastError, and then "False" in the result variable (a reported failure)
+// or nothing more (an unhandled failure).
+struct Report {
+    bool names_file;
+    bool result;
+};
+
+// One writer: its action and parameters for a target path (in `dir`), how to recognise the
+// file it writes, and how it reports a file that cannot be made, bytes that cannot be
+// written, and a written file that cannot be finished.
 struct Writer {
     const char* action;
     const char* file_name;
     std::function<std::vector<std::string>(const std::string& dir, const std::string& target)> params;
     std::function<void(const std::string& bytes)> check_written;
-    // Whether a failure writes "False" into the result after LastError (a reported failure),
-    // or LastError alone (an unhandled failure).
-    bool reports_result;
+    Report created, written, finished;
 };
+
+Writes report(const Report& form, const std::string& target, DWORD code) {
+    std::string text = ovtest::system_text(code);
+    if (form.names_file) text = "Cannot create file \"" + ovtest::full_path(target) + "\". " + text;
+    Writes out{{"LastError", text}};
+    if (form.result) out.emplace_back("R", "False");
+    return out;
+}
 
 class Writers : public ::testing::Test {
 protected:
@@ -78,44 +97,48 @@ protected:
             EXPECT_EQ(b.substr(0, 2), "BM");
             EXPECT_EQ(le32(b, 2), b.size()) << "the size the file states";
         };
+        // The shots name the file when it cannot be made; the shell link's bytes are the
+        // shell's, whose failure the action reports, while finishing the file is the module's.
+        constexpr Report kShotCreated{true, true}, kShotWritten{false, true}, kNamed{true, false},
+            kReported{false, true}, kUnhandled{false, false};
         return {
             {"ovHandleShot", "shot.bmp", [handle](const std::string&, const std::string& t) {
                  return std::vector<std::string>{t, handle, "R"};
-             }, bmp, true},
+             }, bmp, kShotCreated, kShotWritten, kShotWritten},
             {"ovActiveShot", "active.bmp", [window](const std::string&, const std::string& t) {
                  SetForegroundWindow(window);
                  return std::vector<std::string>{t, "R"};
-             }, bmp, true},
+             }, bmp, kShotCreated, kShotWritten, kShotWritten},
             {"ovScreenShot", "screen.bmp", [](const std::string&, const std::string& t) {
                  return std::vector<std::string>{t, "R"};
-             }, bmp, true},
+             }, bmp, kShotCreated, kShotWritten, kShotWritten},
             {"ovGetFileIcon", "icon.ico", [](const std::string&, const std::string& t) {
                  return std::vector<std::string>{windows_file("notepad.exe"), t, "R"};
              }, [](const std::string& b) {
                  ASSERT_GE(b.size(), 22u);
                  EXPECT_EQ(b.substr(0, 4), std::string("\0\0\1\0", 4));
                  EXPECT_EQ(le32(b, 18) + le32(b, 14), b.size()) << "the one image ends the file";
-             }, false},
+             }, kNamed, kUnhandled, kUnhandled},
             {"ovIcoFileToBmp", "icon.bmp", [this](const std::string&, const std::string& t) {
                  return std::vector<std::string>{icon_source_, t, "R"};
-             }, bmp, false},
+             }, bmp, kNamed, kUnhandled, kUnhandled},
             {"ovBase64DecodeFile", "decoded.bin", [](const std::string&, const std::string& t) {
                  return std::vector<std::string>{kBase64Text, t, "R"};
              }, [](const std::string& b) {
                  std::string expected;
                  for (int i = 0; i < 20000; ++i) expected += "ABC";
                  EXPECT_TRUE(b == expected) << b.size() << " bytes";
-             }, true},
+             }, kNamed, kReported, kReported},
             {"ovSaveVariables", "saved.txt", [](const std::string&, const std::string& t) {
                  return std::vector<std::string>{"Big", t};
              }, [](const std::string& b) { EXPECT_TRUE(b == "Big=" + kBigValue + "\r\n") << b.size() << " bytes"; },
-             false},
+             kUnhandled, kUnhandled, kUnhandled},
             {"ovAddShortcut", "link.lnk", [](const std::string& dir, const std::string&) {
                  return std::vector<std::string>{dir, windows_file("notepad.exe"), "", "link", "the new one", "R"};
              }, [](const std::string& b) {
                  ASSERT_GE(b.size(), 76u);
                  EXPECT_EQ(b.substr(0, 4), std::string("L\0\0\0", 4)) << "a shell link's header";
-             }, true},
+             }, kReported, kReported, kUnhandled},
         };
     }
 
@@ -146,6 +169,251 @@ TEST_F(Writers, AnEarlierFileIsReplacedWholeAndNothingIsLeftBeside) {
         EXPECT_EQ(m_.run(w.action, w.params(dir, target)), 1) << m_.var("LastError");
         w.check_written(ovtest::read_file(target));
         EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name}));
+        ASSERT_TRUE(DeleteFileA(target.c_str()));
+    }
+}
+
+// The thread's user, as a SID text.
+std::string user_sid() {
+    HANDLE token = nullptr;
+    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    alignas(TOKEN_USER) char buffer[256] = {};
+    DWORD size = 0;
+    EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
+    CloseHandle(token);
+    char* text = nullptr;
+    EXPECT_TRUE(ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text));
+    std::string sid = text ? text : "";
+    LocalFree(text);
+    return sid;
+}
+
+constexpr SECURITY_INFORMATION kOwnerAndAccess = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+// The file's owner and access list as the system reports them (SDDL).
+std::string security_text(const std::string& path) {
+    std::vector<char> sd(4096);
+    DWORD needed = 0;
+    if (!GetFileSecurityA(path.c_str(), kOwnerAndAccess, sd.data(), static_cast<DWORD>(sd.size()), &needed)) {
+        ADD_FAILURE() << "GetFileSecurityA " << GetLastError();
+        return {};
+    }
+    char* text = nullptr;
+    EXPECT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(sd.data(), SDDL_REVISION_1, kOwnerAndAccess, &text,
+                                                                     nullptr));
+    std::string out = text ? text : "";
+    LocalFree(text);
+    return out;
+}
+
+// Access for the file's owner alone: none inherited from the folder, nobody else's.
+void make_private(const std::string& path) {
+    const std::string sid = user_sid();
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(("O:" + sid + "D:P(A;;FA;;;" + sid + ")").c_str(),
+                                                                     SDDL_REVISION_1, &sd, nullptr));
+    EXPECT_TRUE(SetFileSecurityA(path.c_str(), kOwnerAndAccess, sd)) << GetLastError();
+    LocalFree(sd);
+}
+
+std::int64_t creation_time(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+    return static_cast<std::int64_t>(ULARGE_INTEGER{{data.ftCreationTime.dwLowDateTime, data.ftCreationTime.dwHighDateTime}}.QuadPart);
+}
+
+void set_creation_time(const std::string& path, const SYSTEMTIME& when) {
+    FILETIME time{};
+    ASSERT_TRUE(SystemTimeToFileTime(&when, &time));
+    HANDLE f = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(f, &time, nullptr, nullptr));
+    CloseHandle(f);
+}
+
+// A spring morning in 2001.
+constexpr SYSTEMTIME kIn2001{2001, 3, 0, 15, 9, 30, 0, 0};
+
+std::int64_t filetime_of(const SYSTEMTIME& when) {
+    FILETIME time{};
+    SystemTimeToFileTime(&when, &time);
+    return static_cast<std::int64_t>(ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart);
+}
+
+struct SetInfoTag {};
+using SetInfoRecorder = ovtest::Recorder<SetInfoTag, BOOL(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD)>;
+struct SetSecurityTag {};
+using SetSecurityRecorder = ovtest::Recorder<SetSecurityTag, BOOL(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR)>;
+struct GetSecurityTag {};
+using GetSecurityRecorder =
+    ovtest::Recorder<GetSecurityTag, BOOL(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, DWORD, LPDWORD)>;
+
+TEST_F(Writers, AReplacedFileKeepsItsCreationTimeAttributesOwnerAndAccessList) {
+    const std::string dir = ovtest::scratch_dir() + "\\kept";
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    // What a file made anew in the folder gets, which each case's own descriptor is not.
+    ovtest::write_file(dir + "\\fresh", "");
+    const std::string fresh = security_text(dir + "\\fresh");
+    ASSERT_TRUE(DeleteFileA((dir + "\\fresh").c_str()));
+
+    // Wine accepts a creation time and forgets it (the file reports another), so what the module
+    // asks the system to keep is recorded as well: the basic information of the new file.
+    SetInfoRecorder set_info(m_.host().module(), "kernel32.dll", "SetFileInformationByHandle");
+    ASSERT_TRUE(set_info.ok()) << "the module gives the new file its times and attributes itself";
+    std::vector<FILE_BASIC_INFO> asked;
+    set_info.answers([&](HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+        if (kind == FileBasicInfo && size >= sizeof(FILE_BASIC_INFO)) asked.push_back(*static_cast<FILE_BASIC_INFO*>(info));
+        return set_info.original()(file, kind, info, size);
+    });
+    for (const Writer& w : writers()) {
+        SCOPED_TRACE(w.action);
+        const std::string target = dir + "\\" + w.file_name;
+        ovtest::write_file(target, kEarlier);
+        set_creation_time(target, kIn2001);
+        ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_ARCHIVE));
+        make_private(target);
+        const std::int64_t created = creation_time(target);
+        const DWORD attributes = GetFileAttributesA(target.c_str());
+        const std::string security = security_text(target);
+        ASSERT_EQ(attributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+        ASSERT_NE(security, fresh) << "the file's access is its own";
+
+        asked.clear();
+        m_.clear();
+        ASSERT_EQ(m_.run(w.action, w.params(dir, target)), 1) << m_.var("LastError");
+        w.check_written(ovtest::read_file(target));
+        EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name})) << "no temporary file left";
+        EXPECT_EQ(GetFileAttributesA(target.c_str()), attributes);
+        EXPECT_EQ(security_text(target), security) << "owner and access list kept";
+        if (created == filetime_of(kIn2001)) {
+            EXPECT_EQ(creation_time(target), created);
+        }  // else Wine, which keeps no creation time: only the request below can be checked
+        ASSERT_EQ(asked.size(), 1u) << "the new file is given what the earlier one was, once";
+        EXPECT_EQ(asked[0].CreationTime.QuadPart, created);
+        EXPECT_EQ(asked[0].FileAttributes, attributes);
+        EXPECT_EQ(asked[0].LastWriteTime.QuadPart, 0) << "the new contents keep their own time of writing";
+        ASSERT_TRUE(DeleteFileA(target.c_str()));
+    }
+}
+
+TEST_F(Writers, AReadOnlyHiddenOrSystemFileIsAnAccessDeniedFailureAndStaysAsItWas) {
+    // Creating a plain file over a hidden or system one is refused by the system as access
+    // denied, and writing a read-only one is; the module refuses them itself before it writes,
+    // whatever the volume would let it do (the tests run as root, whom Wine lets write a
+    // read-only file).
+    const std::string dir = ovtest::scratch_dir() + "\\refused";
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    const struct {
+        const char* name;
+        DWORD attribute;
+    } kinds[] = {
+        {"read-only", FILE_ATTRIBUTE_READONLY},
+        {"hidden", FILE_ATTRIBUTE_HIDDEN},
+        {"system", FILE_ATTRIBUTE_SYSTEM},
+    };
+    for (const Writer& w : writers()) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(w.action) + ", " + kind.name);
+            const std::string target = dir + "\\" + w.file_name;
+            ovtest::write_file(target, kEarlier);
+            ASSERT_TRUE(SetFileAttributesA(target.c_str(), kind.attribute));
+            ASSERT_EQ(GetFileAttributesA(target.c_str()) & kind.attribute, kind.attribute);
+            m_.clear();
+            SetLastError(0);
+            EXPECT_EQ(m_.run(w.action, w.params(dir, target)), 0);
+            EXPECT_EQ(m_.writes(), report(w.created, target, ERROR_ACCESS_DENIED));
+            EXPECT_TRUE(ovtest::read_file(target) == kEarlier) << "the earlier file is as it was";
+            EXPECT_EQ(GetFileAttributesA(target.c_str()) & kind.attribute, kind.attribute);
+            EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name})) << "nothing written beside it";
+            ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL));
+            ASSERT_TRUE(DeleteFileA(target.c_str()));
+        }
+    }
+}
+
+TEST_F(Writers, WhatTheEarlierFileKeepsRefusedLeavesItAsItWasAndNothingBeside) {
+    // The owner and access list are given to the new file before a byte of it is written, its
+    // creation time and attributes after the last one: a refusal at either step is the
+    // writer's failure, with the system's reason.
+    const std::string dir = ovtest::scratch_dir() + "\\refusing";
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    for (const Writer& w : writers()) {
+        const std::string target = dir + "\\" + w.file_name;
+        {
+            SCOPED_TRACE(std::string(w.action) + ", owner and access list refused");
+            ovtest::write_file(target, kEarlier);
+            SetSecurityRecorder set_security(m_.host().module(), "advapi32.dll", "SetKernelObjectSecurity", FALSE,
+                                             ERROR_PRIVILEGE_NOT_HELD);
+            ASSERT_TRUE(set_security.ok());
+            m_.clear();
+            EXPECT_EQ(m_.run(w.action, w.params(dir, target)), 0);
+            EXPECT_EQ(set_security.count(), 1u);
+            EXPECT_EQ(m_.writes(), report(w.created, target, ERROR_PRIVILEGE_NOT_HELD));
+            EXPECT_TRUE(ovtest::read_file(target) == kEarlier) << "the earlier file is as it was";
+            EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name})) << "no temporary file left";
+        }
+        {
+            SCOPED_TRACE(std::string(w.action) + ", creation time and attributes refused");
+            SetInfoRecorder set_info(m_.host().module(), "kernel32.dll", "SetFileInformationByHandle", FALSE,
+                                     ERROR_WRITE_PROTECT);
+            ASSERT_TRUE(set_info.ok());
+            m_.clear();
+            EXPECT_EQ(m_.run(w.action, w.params(dir, target)), 0);
+            EXPECT_EQ(set_info.count(), 1u);
+            EXPECT_EQ(m_.writes(), report(w.finished, target, ERROR_WRITE_PROTECT));
+            EXPECT_TRUE(ovtest::read_file(target) == kEarlier) << "the earlier file is as it was";
+            EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name})) << "no temporary file left";
+        }
+        ASSERT_TRUE(DeleteFileA(target.c_str()));
+    }
+}
+
+TEST_F(Writers, AVolumeWithoutAccessListsOrAnOwnerThatIsNotTheWritersToGiveStillGetsTheFileReplaced) {
+    const std::string dir = ovtest::scratch_dir() + "\\fallback";
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    for (const Writer& w : writers()) {
+        const std::string target = dir + "\\" + w.file_name;
+        {
+            // FAT and some shares keep no access lists: there is none to keep.
+            SCOPED_TRACE(std::string(w.action) + ", no access lists on the volume");
+            ovtest::write_file(target, kEarlier);
+            GetSecurityRecorder get_security(m_.host().module(), "advapi32.dll", "GetKernelObjectSecurity", FALSE,
+                                             ERROR_NOT_SUPPORTED);
+            SetSecurityRecorder set_security(m_.host().module(), "advapi32.dll", "SetKernelObjectSecurity", TRUE);
+            ASSERT_TRUE(get_security.ok());
+            ASSERT_TRUE(set_security.ok());
+            m_.clear();
+            EXPECT_EQ(m_.run(w.action, w.params(dir, target)), 1) << m_.var("LastError");
+            EXPECT_EQ(get_security.count(), 1u);
+            EXPECT_EQ(set_security.count(), 0u) << "nothing to give";
+            w.check_written(ovtest::read_file(target));
+            EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name}));
+        }
+        {
+            // Another user's file that this one may write: setting that owner takes a privilege.
+            // The access list is kept all the same; the new file is the writer's.
+            SCOPED_TRACE(std::string(w.action) + ", an owner not the writer's to give");
+            ovtest::write_file(target, kEarlier);
+            make_private(target);
+            const std::string security = security_text(target);
+            SetSecurityRecorder set_security(m_.host().module(), "advapi32.dll", "SetKernelObjectSecurity");
+            ASSERT_TRUE(set_security.ok());
+            set_security.answers([&](HANDLE file, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR sd) -> BOOL {
+                if (what & OWNER_SECURITY_INFORMATION) {
+                    SetLastError(ERROR_INVALID_OWNER);
+                    return FALSE;
+                }
+                return set_security.original()(file, what, sd);
+            });
+            m_.clear();
+            EXPECT_EQ(m_.run(w.action, w.params(dir, target)), 1) << m_.var("LastError");
+            ASSERT_EQ(set_security.count(), 2u);
+            EXPECT_EQ(std::get<1>(set_security.call(0)), kOwnerAndAccess);
+            EXPECT_EQ(std::get<1>(set_security.call(1)), static_cast<SECURITY_INFORMATION>(DACL_SECURITY_INFORMATION));
+            w.check_written(ovtest::read_file(target));
+            EXPECT_EQ(security_text(target), security) << "the access list kept (the owner is this user anyway)";
+            EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name}));
+        }
         ASSERT_TRUE(DeleteFileA(target.c_str()));
     }
 }
@@ -187,12 +455,7 @@ TEST_F(Writers, OnAFullVolumeTheEarlierFileStaysAsItWasAndNothingIsLeftBeside) {
         fill(filler);
         m_.clear();
         EXPECT_EQ(m_.run(w.action, w.params(dir, target)), 0);
-        const auto writes = m_.writes();
-        ASSERT_EQ(writes.size(), w.reports_result ? 2u : 1u);
-        EXPECT_EQ(writes[0], (std::pair<std::string, std::string>{"LastError", ovtest::system_text(ERROR_DISK_FULL)}));
-        if (w.reports_result) {
-            EXPECT_EQ(writes[1], (std::pair<std::string, std::string>{"R", "False"}));
-        }
+        EXPECT_EQ(m_.writes(), report(w.written, target, ERROR_DISK_FULL));
         EXPECT_TRUE(ovtest::read_file(target) == kEarlier) << "the earlier file is as it was";
         EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name, "filler"})) << "no temporary file left";
 
