@@ -6,7 +6,6 @@
 // list; a read-only, hidden or system file is not replaced at all.
 // OV_TEST_USES_DESKTOP
 #include <windows.h>
-#include <sddl.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,11 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "file_security.h"
 #include "ovtest.h"
 #include "painted_window.h"
 #include "recorder.h"
 
+using ovtest::kOwnerAndAccess;
 using ovtest::Loaded;
+using ovtest::make_private;
+using ovtest::security_text;
 using ovtest::PaintedWindow;
 using Writes = std::vector<std::pair<std::string, std::string>>;
 
@@ -171,49 +174,6 @@ TEST_F(Writers, AnEarlierFileIsReplacedWholeAndNothingIsLeftBeside) {
         EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name}));
         ASSERT_TRUE(DeleteFileA(target.c_str()));
     }
-}
-
-// The thread's user, as a SID text.
-std::string user_sid() {
-    HANDLE token = nullptr;
-    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-    alignas(TOKEN_USER) char buffer[256] = {};
-    DWORD size = 0;
-    EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
-    CloseHandle(token);
-    char* text = nullptr;
-    EXPECT_TRUE(ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text));
-    std::string sid = text ? text : "";
-    LocalFree(text);
-    return sid;
-}
-
-constexpr SECURITY_INFORMATION kOwnerAndAccess = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-
-// The file's owner and access list as the system reports them (SDDL).
-std::string security_text(const std::string& path) {
-    std::vector<char> sd(4096);
-    DWORD needed = 0;
-    if (!GetFileSecurityA(path.c_str(), kOwnerAndAccess, sd.data(), static_cast<DWORD>(sd.size()), &needed)) {
-        ADD_FAILURE() << "GetFileSecurityA " << GetLastError();
-        return {};
-    }
-    char* text = nullptr;
-    EXPECT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(sd.data(), SDDL_REVISION_1, kOwnerAndAccess, &text,
-                                                                     nullptr));
-    std::string out = text ? text : "";
-    LocalFree(text);
-    return out;
-}
-
-// Access for the file's owner alone: none inherited from the folder, nobody else's.
-void make_private(const std::string& path) {
-    const std::string sid = user_sid();
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(("O:" + sid + "D:P(A;;FA;;;" + sid + ")").c_str(),
-                                                                     SDDL_REVISION_1, &sd, nullptr));
-    EXPECT_TRUE(SetFileSecurityA(path.c_str(), kOwnerAndAccess, sd)) << GetLastError();
-    LocalFree(sd);
 }
 
 std::int64_t creation_time(const std::string& path) {

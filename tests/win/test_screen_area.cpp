@@ -12,6 +12,7 @@
 
 #include "bmp_reader.h"
 #include "dialog_driver.h"
+#include "file_security.h"
 #include "ovtest.h"
 #include "painted_window.h"
 #include "recorder.h"
@@ -435,4 +436,37 @@ TEST_F(ScreenArea, AnEarlierFileIsReplacedOnlyByAWholePicture) {
     expect_result(answer, "True");
     expect_picture(100, 80, 200, 150);
     EXPECT_EQ(names(), (std::set<std::string>{"area.bmp"}));
+}
+
+TEST_F(ScreenArea, AnEarlierFileKeepsItsAccessAndAReadOnlyHiddenOrSystemOneIsNotReplaced) {
+    // The rules of every writer that replaces a file (test_replacing has them all): the
+    // replaced file keeps its owner and access list, and a read-only, hidden or system file is
+    // refused as access denied before anything is written.
+    ovtest::write_file(path_, "earlier picture");
+    ovtest::make_private(path_);
+    const std::string security = ovtest::security_text(path_);
+    auto take = [&] {
+        return select([&](HWND) {
+            drag(100, 80, 300, 230);
+            press(VK_RETURN);
+        });
+    };
+    expect_result(take(), "True");
+    expect_picture(100, 80, 200, 150);
+    EXPECT_EQ(ovtest::security_text(path_), security);
+
+    for (DWORD attribute : {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
+        SCOPED_TRACE(attribute);
+        ovtest::write_file(path_, "earlier picture");
+        ASSERT_TRUE(SetFileAttributesA(path_.c_str(), attribute));
+        EXPECT_EQ(take(), 0);
+        EXPECT_EQ(m_.writes(),
+                  (std::vector<std::pair<std::string, std::string>>{
+                      {"LastError", "Cannot create file \"" + ovtest::full_path(path_) + "\". " +
+                                        ovtest::system_text(ERROR_ACCESS_DENIED)},
+                      {"R", "False"}}));
+        EXPECT_EQ(ovtest::read_file(path_), "earlier picture");
+        EXPECT_EQ(ovtest::listing(dir_), (std::set<std::string>{"area.bmp"})) << "nothing written beside it";
+        ASSERT_TRUE(SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL));
+    }
 }
