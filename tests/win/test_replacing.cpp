@@ -219,7 +219,7 @@ TEST_F(Writers, AReplacedFileKeepsItsCreationTimeAttributesOwnerAndAccessList) {
     // Wine accepts a creation time and forgets it (the file reports another), so what the module
     // asks the system to keep is recorded as well: the basic information of the new file.
     SetInfoRecorder set_info(m_.host().module(), "kernel32.dll", "SetFileInformationByHandle");
-    ASSERT_TRUE(set_info.ok()) << "the module gives the new file its times and attributes itself";
+    EXPECT_TRUE(set_info.ok()) << "the module gives the new file its times and attributes itself";
     std::vector<FILE_BASIC_INFO> asked;
     set_info.answers([&](HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
         if (kind == FileBasicInfo && size >= sizeof(FILE_BASIC_INFO)) asked.push_back(*static_cast<FILE_BASIC_INFO*>(info));
