@@ -299,30 +299,29 @@ TEST_F(Writers, WhatTheEarlierFileKeepsRefusedLeavesItAsItWasAndNothingBeside) {
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
     for (const Writer& w : writers()) {
         const std::string target = dir + "\\" + w.file_name;
+        ovtest::write_file(target, kEarlier);
+        // The writer run once with one step refused (`calls` counts the refusals).
+        auto refused = [&](const Report& form, DWORD code, const std::function<std::size_t()>& calls) {
+            m_.clear();
+            EXPECT_EQ(m_.run(w.action, w.params(dir, target)), 0);
+            EXPECT_EQ(calls(), 1u);
+            EXPECT_EQ(m_.writes(), report(form, target, code));
+            EXPECT_TRUE(ovtest::read_file(target) == kEarlier) << "the earlier file is as it was";
+            EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name})) << "no temporary file left";
+        };
         {
             SCOPED_TRACE(std::string(w.action) + ", owner and access list refused");
-            ovtest::write_file(target, kEarlier);
             SetSecurityRecorder set_security(m_.host().module(), "advapi32.dll", "SetKernelObjectSecurity", FALSE,
                                              ERROR_PRIVILEGE_NOT_HELD);
             ASSERT_TRUE(set_security.ok());
-            m_.clear();
-            EXPECT_EQ(m_.run(w.action, w.params(dir, target)), 0);
-            EXPECT_EQ(set_security.count(), 1u);
-            EXPECT_EQ(m_.writes(), report(w.created, target, ERROR_PRIVILEGE_NOT_HELD));
-            EXPECT_TRUE(ovtest::read_file(target) == kEarlier) << "the earlier file is as it was";
-            EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name})) << "no temporary file left";
+            refused(w.created, ERROR_PRIVILEGE_NOT_HELD, [&] { return set_security.count(); });
         }
         {
             SCOPED_TRACE(std::string(w.action) + ", creation time and attributes refused");
             SetInfoRecorder set_info(m_.host().module(), "kernel32.dll", "SetFileInformationByHandle", FALSE,
                                      ERROR_WRITE_PROTECT);
             ASSERT_TRUE(set_info.ok());
-            m_.clear();
-            EXPECT_EQ(m_.run(w.action, w.params(dir, target)), 0);
-            EXPECT_EQ(set_info.count(), 1u);
-            EXPECT_EQ(m_.writes(), report(w.finished, target, ERROR_WRITE_PROTECT));
-            EXPECT_TRUE(ovtest::read_file(target) == kEarlier) << "the earlier file is as it was";
-            EXPECT_EQ(ovtest::listing(dir), (std::set<std::string>{w.file_name})) << "no temporary file left";
+            refused(w.finished, ERROR_WRITE_PROTECT, [&] { return set_info.count(); });
         }
         ASSERT_TRUE(DeleteFileA(target.c_str()));
     }
