@@ -40,8 +40,8 @@ public:
     // replace (may_replace) or what it keeps cannot be read or given.
     bool open(const char* path);
     // For a writer that opens the file by its name itself: name() is the path when nothing of
-    // that name is there yet, else a temporary name beside it, made here and left empty and
-    // closed. False with the thread's last error when no such name can be made.
+    // that name is there yet, else a temporary name beside it, made here as open() makes it
+    // and left empty and closed. False with the thread's last error as open() answers it.
     bool reserve(const char* path);
 
     HANDLE handle() const { return file_.get(); }
