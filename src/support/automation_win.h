@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/unique_handle.h"
+#include "support/com_owners_win.h"
 
 namespace ov {
 

@@ -7,8 +7,8 @@
 #include "call.h"
 #include "frame/failure.h"
 #include "string_ids.h"
+#include "support/owners_win.h"
 #include "support/safe_replace_win.h"
-#include "support/unique_handle.h"
 
 namespace ov {
 

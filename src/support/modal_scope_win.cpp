@@ -1,6 +1,6 @@
 #include "modal_scope.h"
 
-#include "unique_handle.h"
+#include "support/owners_win.h"
 
 namespace ov {
 

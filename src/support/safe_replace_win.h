@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 
 namespace ov {
 

@@ -12,8 +12,8 @@
 #include "frame/failure.h"
 #include "string_ids.h"
 #include "support/module_win.h"
+#include "support/owners_win.h"
 #include "support/safe_replace_win.h"
-#include "support/unique_handle.h"
 #include "sys.h"
 
 namespace ov::sys {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "call.h"
 #include "support/colour_text.h"
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 
 namespace ov {
 

@@ -17,8 +17,8 @@
 #include "item_dialog_win.h"
 #include "string_ids.h"
 #include "support/automation_win.h"
+#include "support/com_owners_win.h"
 #include "support/modal_scope.h"
-#include "support/unique_handle.h"
 #include "support/wide_text_win.h"
 #include "text.h"
 

@@ -12,7 +12,7 @@
 #include "host.h"
 #include "placement_win.h"
 #include "support/modal_scope.h"
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 #include "sys.h"
 #include "text.h"
 

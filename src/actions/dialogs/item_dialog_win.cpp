@@ -4,9 +4,9 @@
 #include <shobjidl.h>
 
 #include "file_names.h"
+#include "support/com_owners_win.h"
 #include "support/modal_scope.h"
 #include "support/system_proc_win.h"
-#include "support/unique_handle.h"
 #include "support/wide_text_win.h"
 #include "sys.h"
 

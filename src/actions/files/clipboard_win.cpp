@@ -12,7 +12,7 @@
 #include "call.h"
 #include "string_ids.h"
 #include "support/module_win.h"
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 #include "support/wide_text_win.h"
 #include "sys.h"
 #include "text.h"

@@ -12,7 +12,7 @@
 #include "call.h"
 #include "host.h"
 #include "string_ids.h"
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 #include "text.h"
 
 namespace ov {

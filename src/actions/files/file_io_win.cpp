@@ -2,8 +2,8 @@
 
 #include "call.h"
 #include "string_ids.h"
+#include "support/owners_win.h"
 #include "support/safe_replace_win.h"
-#include "support/unique_handle.h"
 #include "sys.h"
 
 namespace ov {

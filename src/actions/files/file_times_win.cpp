@@ -12,7 +12,7 @@
 #include "support/bitmap_file_win.h"
 #include "support/datetime.h"
 #include "support/module_win.h"
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 #include "text.h"
 
 namespace ov {

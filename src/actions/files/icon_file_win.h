@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 
 namespace ov {
 

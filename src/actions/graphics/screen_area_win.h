@@ -14,7 +14,7 @@
 #include <string>
 
 #include "actions/graphics/area_selection.h"
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 
 namespace ov {
 

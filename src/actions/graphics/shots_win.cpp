@@ -3,8 +3,8 @@
 #include "call.h"
 #include "frame/failure.h"
 #include "support/bitmap_file_win.h"
+#include "support/owners_win.h"
 #include "support/safe_replace_win.h"
-#include "support/unique_handle.h"
 
 namespace ov {
 

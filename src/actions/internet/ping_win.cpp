@@ -12,7 +12,7 @@
 
 #include "call.h"
 #include "string_ids.h"
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 #include "text.h"
 
 namespace ov {
@@ -43,6 +43,15 @@ private:
     WSADATA data_{};
     bool started_ = false;
 };
+
+// The ICMP handle: IcmpCreateFile answers INVALID_HANDLE_VALUE when it fails.
+struct icmp_traits {
+    using pointer = HANDLE;
+    static pointer none() { return INVALID_HANDLE_VALUE; }
+    static bool valid(pointer p) { return p != nullptr && p != INVALID_HANDLE_VALUE; }
+    static void close(pointer p) { IcmpCloseHandle(p); }
+};
+using unique_icmp = unique_resource<icmp_traits>;
 
 // The message of an echo that got no reply: the code and the system's text for it.
 std::string no_reply_message(DWORD code) {

@@ -14,7 +14,7 @@
 #include "host.h"
 #include "string_ids.h"
 #include "support/module_win.h"
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 #include "sys.h"
 #include "text.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 
 namespace ov {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "call.h"
+#include "support/owners_win.h"
 #include "support/system_proc_win.h"
-#include "support/unique_handle.h"
 
 namespace ov {
 

@@ -9,7 +9,7 @@
 
 #include "call.h"
 #include "support/module_win.h"
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 
 namespace ov {
 

@@ -11,8 +11,8 @@
 #include "call.h"
 #include "string_ids.h"
 #include "support/automation_win.h"
+#include "support/com_owners_win.h"
 #include "support/safe_replace_win.h"
-#include "support/unique_handle.h"
 #include "text.h"
 
 namespace ov {

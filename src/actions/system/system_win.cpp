@@ -13,7 +13,7 @@
 #include "call.h"
 #include "support/modal_scope.h"
 #include "support/module_win.h"
-#include "support/unique_handle.h"
+#include "support/owners_win.h"
 #include "sys.h"
 #include "text.h"
 

@@ -1,17 +1,14 @@
-// Owner objects for the system resources the actions acquire: one type per kind of resource,
-// each named with its handle type, its release function and its "no resource" value, so that
-// everything an action takes is given back on every path, exceptions included.
+// Owners of the system resources the actions acquire: the owner template unique_resource, one
+// type per kind of kernel, window, GDI and registry resource, each named with its handle type,
+// its release function and its "no resource" value, and the scope guards, so that everything an
+// action takes is given back on every path, exceptions included. Nothing here needs more than
+// <windows.h>; the COM and OLE owners are in com_owners_win.h, the ICMP owner beside ping.
 //
 // Releasing never changes the thread's last error: an action that reports GetLastError()
 // after a failed call may let its owners go out of scope first.
 #pragma once
 
 #include <windows.h>
-#include <iphlpapi.h>
-#include <icmpapi.h>
-#include <objbase.h>
-#include <oleauto.h>
-#include <unknwn.h>
 
 #include <utility>
 
@@ -88,18 +85,10 @@ struct find_traits {
     static bool valid(pointer p) { return p != INVALID_HANDLE_VALUE; }
     static void close(pointer p) { FindClose(p); }
 };
-// IcmpCreateFile answers INVALID_HANDLE_VALUE when it fails.
-struct icmp_traits {
-    using pointer = HANDLE;
-    static pointer none() { return INVALID_HANDLE_VALUE; }
-    static bool valid(pointer p) { return p != nullptr && p != INVALID_HANDLE_VALUE; }
-    static void close(pointer p) { IcmpCloseHandle(p); }
-};
 inline void delete_gdi_object(HGDIOBJ object) { DeleteObject(object); }
 inline void destroy_window(HWND window) { DestroyWindow(window); }
 inline void free_global(HGLOBAL block) { GlobalFree(block); }
 inline void close_key(HKEY key) { RegCloseKey(key); }
-inline void free_task_memory(void* block) { CoTaskMemFree(block); }
 inline void free_local(HLOCAL block) { LocalFree(block); }
 }  // namespace detail
 
@@ -108,16 +97,13 @@ using unique_find = unique_resource<detail::find_traits>;          // FindFirstF
 using unique_handle = unique_resource<detail::null_traits<HANDLE, CloseHandle, nullptr>>;  // process, event
 using unique_hicon = unique_resource<detail::null_traits<HICON, DestroyIcon, nullptr>>;
 using unique_hdc = unique_resource<detail::null_traits<HDC, DeleteDC, nullptr>>;  // CreateCompatibleDC
-using unique_bstr = unique_resource<detail::null_traits<BSTR, SysFreeString, nullptr>>;
 using unique_hmodule = unique_resource<detail::null_traits<HMODULE, FreeLibrary, nullptr>>;  // LoadLibrary
 using unique_snapshot = unique_file;  // CreateToolhelp32Snapshot answers INVALID_HANDLE_VALUE
 using unique_token = unique_handle;   // OpenProcessToken
-using unique_icmp = unique_resource<detail::icmp_traits>;                                   // IcmpCreateFile
 using unique_hwnd = unique_resource<detail::null_traits<HWND, detail::destroy_window, nullptr>>;  // a window of our own
 using unique_hglobal = unique_resource<detail::null_traits<HGLOBAL, detail::free_global, nullptr>>;
 using unique_hkey = unique_resource<detail::null_traits<HKEY, detail::close_key, nullptr>>;  // RegOpenKeyEx
 using unique_hlocal = unique_resource<detail::null_traits<HLOCAL, detail::free_local, nullptr>>;  // FormatMessage's own block
-using unique_cotaskmem = unique_resource<detail::null_traits<void*, detail::free_task_memory, nullptr>>;  // PIDLs, shell texts
 using unique_hmenu = unique_resource<detail::null_traits<HMENU, DestroyMenu, nullptr>>;
 template <class T>
 using unique_gdi = unique_resource<detail::null_traits<T, detail::delete_gdi_object, nullptr>>;
@@ -259,65 +245,6 @@ private:
     HWND window_;
     PAINTSTRUCT paint_{};
     HDC dc_;
-};
-
-// A COM interface pointer, released when the owner ends.
-template <class T>
-class com_ptr {
-public:
-    com_ptr() = default;
-    ~com_ptr() { reset(); }
-    com_ptr(com_ptr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-    com_ptr& operator=(com_ptr&& other) noexcept {
-        if (this != &other) {
-            reset();
-            p_ = std::exchange(other.p_, nullptr);
-        }
-        return *this;
-    }
-    com_ptr(const com_ptr&) = delete;
-    com_ptr& operator=(const com_ptr&) = delete;
-
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    void reset() {
-        if (T* old = std::exchange(p_, nullptr)) {
-            preserve_last_error keep;
-            old->Release();
-        }
-    }
-    T** put() {
-        reset();
-        return &p_;
-    }
-    void** put_void() { return reinterpret_cast<void**>(put()); }
-
-private:
-    T* p_ = nullptr;
-};
-
-// A VARIANT cleared when the owner ends.
-class unique_variant {
-public:
-    unique_variant() { VariantInit(&v_); }
-    ~unique_variant() { clear(); }
-    unique_variant(const unique_variant&) = delete;
-    unique_variant& operator=(const unique_variant&) = delete;
-    VARIANT* get() { return &v_; }
-    const VARIANT& operator*() const { return v_; }
-    void clear() {
-        preserve_last_error keep;
-        VariantClear(&v_);
-    }
-    // Clears, then hands out the empty VARIANT for a call that fills it.
-    VARIANT* put() {
-        clear();
-        return &v_;
-    }
-
-private:
-    VARIANT v_;
 };
 
 // Runs a cleanup that has no owner type when the scope ends.
