@@ -68,6 +68,8 @@ with open(table_path, "w") as table:
         if not os.path.exists(path):
             subprocess.run([sys.executable, os.path.join(here, "make_lines.py"), path, str(size), kind], check=True)
         needles = [w.encode() for w in make_lines.NEEDLES[kind]]
+        # Counting its lines also brings the whole file into the page cache, where pages of
+        # it may have been dropped since it was written.
         with open(path, "rb") as f:
             lines = sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 24), b""))
         if kind == "oneline":

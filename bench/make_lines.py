@@ -10,7 +10,7 @@ Kinds, each with the needles it is searched for:
   mixed     the words in mixed letter case (as written, Capitalised or UPPER) in lines of
             1,000 to 4,000 bytes
   caps      the words with every letter in a random case, lines of 1,000 to 4,000 bytes; needles
-            of capitals, '-' and digits, and one of the text's own letters and spaces
+            of letters in both cases, '-' and digits, and one of the text's own letters and spaces
   japanese  UTF-8 Japanese: common hiragana, kanji and punctuation, lines of 100 to 3,000
             bytes; needles: a kanji the text never has, a katakana word, seven common kana (the
             text's commonest bytes), twenty-one of them
@@ -44,7 +44,7 @@ NEEDLES = {
     "long": ["zebra-QUOKKA-42"],
     "frequent": ["e-QUOKKA-zebra-42-e"],
     "mixed": ["zebra-QUOKKA-42"],
-    "caps": ["Q-4", "ZEBRA-QUOKKA-42", "tHe oF AnD tO iN iS wAs fOr tHaT wItH As oN bY At fRoM hIs HeR"],
+    "caps": ["Q-4", "ZeBrA-QuOkKa-42", "tHe oF AnD tO iN iS wAs fOr tHaT wItH As oN bY At fRoM hIs HeR"],
     "japanese": ["鯨", "クォッカ", COMMON_KANA, COMMON_KANA * 3],
     "base64": ["Q=", "QUOKKAzebra42+/", "Zm9yIHRoZSB3b3JsZCBpcyBub3QgZW5vdWdoIGZvciB0aGUgcXVva2thcywgc2Fp"],
     "hex": ["fe:", "dead beef cafe", "0123 4567 89ab cdef 0123 4567 89ab cdef 0123 4567 89ab cdef 0123"],
