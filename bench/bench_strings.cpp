@@ -9,6 +9,7 @@
 #include "catalogue.h"
 #include "host.h"
 #include "sys.h"
+#include "sys_plain.h"
 
 namespace {
 std::size_t g_written = 0;

@@ -1,5 +1,7 @@
-# The portable code, natively, with its unit tests, fuzz targets and benchmarks.
-add_library(ovcore STATIC ${OV_SOURCES})
+# The portable code, natively, with its unit tests, fuzz targets and benchmarks. The native
+# build is the tests' own: in place of Win32 it links the plain side of the system seam, which
+# lives beside the tests with the setters they choose its answers by (tests/shared/sys_plain.h).
+add_library(ovcore STATIC ${OV_SOURCES} ${CMAKE_SOURCE_DIR}/tests/shared/sys_plain.cpp)
 target_include_directories(ovcore PUBLIC ${OV_INCLUDE_DIRS})
 target_compile_options(ovcore PRIVATE ${OV_WARNINGS})
 
@@ -27,6 +29,7 @@ elseif(OV_BENCH)
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ovcore benchmark::benchmark_main)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/shared)
   endforeach()
 else()
   find_package(GTest REQUIRED)

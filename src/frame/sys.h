@@ -1,7 +1,7 @@
 // The seam between the portable code and the system. The frame and the actions that only
-// compute call these few services; sys_win.cpp implements them with Win32, sys_plain.cpp
-// with plain C++ for the native build and its tests (which may also steer them, see the
-// "plain build only" section).
+// compute call these few services; sys_win.cpp implements them with Win32. The native build,
+// which is the tests', links a plain C++ side of its own that the tests steer
+// (tests/shared/sys_plain.cpp).
 #pragma once
 
 #include <cstddef>
@@ -104,11 +104,6 @@ struct RegionalSettings {
 const RegionalSettings& regional();
 // The year of the local clock now.
 int current_year();
-#ifndef _WIN32
-// Native tests choose the settings and the clock's year (0: the real clock again).
-void plain_set_regional(const RegionalSettings& settings);
-void plain_set_current_year(int year);
-#endif
 // --- end of regional settings ----------------------------------------------------------
 
 // --- services for the text actions -----------------------------------------------------
@@ -187,11 +182,5 @@ private:
     std::unique_ptr<State> state_;
 };
 // --- end of services for the variable and encoding actions -----------------------------
-
-#ifndef _WIN32
-// --- plain build only: let native tests choose the code page's behaviour ---------------
-void plain_set_lead_bytes(std::string_view lead_bytes);   // empty: single-byte code page
-void plain_set_temp_path(std::string path);
-#endif
 
 }  // namespace ov::sys

@@ -170,10 +170,12 @@ std::string temp_file_path(std::string_view extension) {
     return dir;
 }
 
+namespace {
 std::uint32_t& random_seed() {
     static std::uint32_t seed = 0;
     return seed;
 }
+}  // namespace
 
 std::uint32_t random_pick(std::uint32_t n) {
     std::uint32_t& seed = random_seed();

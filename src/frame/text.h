@@ -49,7 +49,6 @@ std::string guid_text();
 // The shared random generator: seed 0 at load, a linear congruential step per pick.
 std::uint32_t random_pick(std::uint32_t n);  // 0 .. n-1, n >= 1
 void random_reseed();
-std::uint32_t& random_seed();  // the module-wide seed itself
 
 // True when the path's last character is a backslash; under a double-byte code page a
 // trail byte of the same value (the second byte of a character such as U+8868 in code

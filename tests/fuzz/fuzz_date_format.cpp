@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/datetime.h"
+#include "sys_plain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);

@@ -6,6 +6,7 @@
 
 #include "actions/strings/string_rules.h"
 #include "sys.h"
+#include "sys_plain.h"
 
 namespace {
 std::string reference_dequote(const std::string& t, char q) {

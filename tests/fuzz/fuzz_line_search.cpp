@@ -12,6 +12,7 @@
 
 #include "actions/strings/line_search.h"
 #include "sys.h"
+#include "sys_plain.h"
 #include "upper_tables.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sys.h"
+#include "sys_plain.h"
 
 namespace unit {
 

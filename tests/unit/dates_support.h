@@ -9,6 +9,7 @@
 
 #include "support/datetime.h"
 #include "sys.h"
+#include "sys_plain.h"
 
 namespace ov {
 inline void PrintTo(const Date& d, std::ostream* os) { *os << to_string(d); }

@@ -10,6 +10,7 @@
 #include "catalogue.h"
 #include "string_ids.h"
 #include "sys.h"
+#include "sys_plain.h"
 
 namespace unit {
 

@@ -3,6 +3,7 @@
 
 #include "support/datetime.h"
 #include "dates_support.h"
+#include "sys_plain.h"
 
 using ov::DateTime;
 using ov::format_date_time;

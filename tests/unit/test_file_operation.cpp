@@ -5,6 +5,7 @@
 #include "actions/files/file_operation.h"
 #include "text.h"
 #include "sys.h"
+#include "sys_plain.h"
 
 using namespace std::string_literals;
 

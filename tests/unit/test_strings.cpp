@@ -9,6 +9,7 @@
 #include "actions/strings/string_rules.h"
 #include "fake_host.h"
 #include "sys.h"
+#include "sys_plain.h"
 #include "text.h"
 
 using namespace ov;
@@ -270,20 +271,28 @@ TEST(StringActions, ThroughDispatch) {
 
 TEST(StringActions, RandomFromStrFollowsTheSharedGenerator) {
     unit::FakeHost h;
-    random_seed() = 0;
+    // The generator restarted from seed 0, the one the module starts with.
+    sys::plain_set_reseed_value(0);
+    random_reseed();
     std::uint32_t s = 0;
     const char* pieces[] = {"a", "", "c", "d d"};
-    for (int i = 0; i < 20; ++i) {
-        s = s * 134775813u + 1u;
-        auto want = pieces[(std::uint64_t(s) * 4) >> 32];
-        EXPECT_TRUE(h.run("ovRandomFromStr", {"a||c|d d", "R"}));
-        EXPECT_EQ(h.var("R"), want);
-    }
-    // A text without "|" is always itself, and still draws from the generator.
-    std::uint32_t before = random_seed();
+    const auto step = [&] { s = s * 134775813u + 1u; };
+    // The next 20 picks are the generator's next 20 steps.
+    const auto picks_follow = [&] {
+        for (int i = 0; i < 20; ++i) {
+            step();
+            auto want = pieces[(std::uint64_t(s) * 4) >> 32];
+            EXPECT_TRUE(h.run("ovRandomFromStr", {"a||c|d d", "R"}));
+            EXPECT_EQ(h.var("R"), want);
+        }
+    };
+    picks_follow();
+    // A text without "|" is always itself, and still draws from the generator: the picks
+    // after it are one step further on.
     EXPECT_TRUE(h.run("ovRandomFromStr", {"whole", "R"}));
     EXPECT_EQ(h.var("R"), "whole");
-    EXPECT_NE(random_seed(), before);
+    step();
+    picks_follow();
     EXPECT_TRUE(h.run("ovRandomFromStr", {"", "R"}));
     EXPECT_EQ(h.var("R"), "");
 }

@@ -22,12 +22,6 @@ inline const char* next(const char* p, const char* end) {
     return n > end ? end : n;
 }
 
-// Length in bytes of the character at position i of text.
-inline std::size_t char_size(std::string_view text, std::size_t i) {
-    const char* p = text.data() + i;
-    return static_cast<std::size_t>(next(p, text.data() + text.size()) - p);
-}
-
 // True when byte i of text is not the first byte of a character (it follows a lead byte).
 bool inside_char(std::string_view text, std::size_t i);
 

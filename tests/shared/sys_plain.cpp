@@ -1,5 +1,8 @@
 // The system seam in plain C++, for the native build: a single-byte code page unless a test
 // chooses lead bytes, byte-wise comparison, ASCII upper-casing, the string table compiled in.
+// The native build is the tests' own, so this side lives beside them with its setters.
+#include "sys_plain.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +16,12 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <unordered_map>
 #include <utility>
 
-#include "call.h"
+#include "frame/failure.h"
 #include "string_ids.h"
 #include "sys.h"
 
@@ -28,6 +32,7 @@ bool g_lead[256] = {};
 bool g_any_lead = false;
 std::string g_temp = "/tmp/";
 std::uint32_t g_last_error = 0;
+std::optional<std::uint32_t> g_reseed;
 
 const std::unordered_map<unsigned, const char*>& table() {
     static const std::unordered_map<unsigned, const char*> t = {
@@ -89,6 +94,7 @@ std::string new_guid_text() {
 std::string temp_path() { return g_temp; }
 
 std::uint32_t reseed_value() {
+    if (g_reseed) return *g_reseed;
     return static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
@@ -130,6 +136,7 @@ void plain_set_lead_bytes(std::string_view lead_bytes) {
 }
 
 void plain_set_temp_path(std::string path) { g_temp = std::move(path); }
+void plain_set_reseed_value(std::uint32_t value) { g_reseed = value; }
 
 // --- regional settings (dates) ---------------------------------------------------------
 namespace {
