@@ -9,7 +9,8 @@ Kinds, each with the needles it is searched for:
   frequent  the words, with a needle whose first and last bytes are among the text's commonest
   mixed     the words in mixed letter case (as written, Capitalised or UPPER) in lines of
             1,000 to 4,000 bytes
-  caps      the words with every letter in a random case, lines of 1,000 to 4,000 bytes; needles
+  caps      the words and some with q, x, z and j, every letter in a random case, lines of 1,000
+            to 4,000 bytes; needles
             of letters in both cases, '-' and digits, and one of the text's own letters and spaces
   japanese  UTF-8 Japanese: common hiragana, kanji and punctuation, lines of 100 to 3,000
             bytes; needles: a kanji the text never has, a katakana word, seven common kana (the
@@ -88,9 +89,11 @@ def body(kind, target, rng):
         # A letter is flipped to a capital where a random byte is odd.
         letters = bytes(0x20 if 0x61 <= c <= 0x7A else 0 for c in range(256))
         odd = bytes((c & 1) * 0x20 for c in range(256))
+        # Words with every letter, so that no capital is rare.
+        vocabulary = WORDS + "zebra quick jazz box quiz lazy zero queen fox jump".split()
         while n < target:
             want = rng.randint(1000, 4000)
-            line = " ".join(rng.choices(WORDS, k=want // 4)).lower().encode()[:want].strip()
+            line = " ".join(rng.choices(vocabulary, k=want // 4)).lower().encode()[:want].strip()
             flip = int.from_bytes(line.translate(letters), "big") & int.from_bytes(rng.randbytes(len(line)).translate(odd), "big")
             put((int.from_bytes(line, "big") ^ flip).to_bytes(len(line), "big") + b"\r\n")
     elif kind == "japanese":
