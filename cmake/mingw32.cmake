@@ -1,4 +1,5 @@
-# Cross-compiling the module for 32-bit Windows with Debian's mingw-w64 (posix threads).
+# Cross-compiling for 32-bit Windows with Debian's mingw-w64: the posix-threads drivers (the
+# module itself is built by their win32-threads twins, see cmake/windows.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

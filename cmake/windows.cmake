@@ -4,8 +4,19 @@ enable_language(RC)
 set(OV_SYSTEM_LIBS ole32 oleaut32 uuid shell32 comdlg32 user32 gdi32 advapi32 powrprof iphlpapi ws2_32 psapi)
 set(OV_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
+# The module is compiled and linked by the win32-threads flavour of the same compiler (the
+# launcher swaps the driver), the tests and nbhost by the posix one they need for std::thread.
+# The posix flavour's threads library, linked statically, takes a thread-local slot, an event
+# and a thread handle at every load and gives none back: a host that loads and frees the module
+# a thousand times runs out of slots and ends. The win32 flavour's thread layer the module
+# turns off (src/support/module_life_win.cpp, linked into the module only).
+set(OV_PRODUCT_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/win32_threads.sh)
+set(OV_MODULE_LIFE ${CMAKE_SOURCE_DIR}/src/support/module_life_win.cpp)
+list(REMOVE_ITEM OV_SOURCES ${OV_MODULE_LIFE})
+
 # Objects shared by the DLL and by tests that call its internals directly.
 add_library(ovobjects OBJECT ${OV_SOURCES})
+set_target_properties(ovobjects PROPERTIES CXX_COMPILER_LAUNCHER ${OV_PRODUCT_LAUNCHER})
 target_include_directories(ovobjects PUBLIC ${OV_INCLUDE_DIRS})
 # No build folder reaches the objects (__FILE__, assertions, debug sections): two checkouts of one
 # commit in different folders build the same bytes.
@@ -17,8 +28,11 @@ target_compile_definitions(ovobjects PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/actions/strings/line_search.cpp
                             ${CMAKE_SOURCE_DIR}/src/actions/files/drop_files.cpp PROPERTIES COMPILE_OPTIONS -O2)
 
-add_library(ovKitR SHARED $<TARGET_OBJECTS:ovobjects> src/resources/ovKitR.rc src/frame/ovKitR.def)
-set_target_properties(ovKitR PROPERTIES PREFIX "" SUFFIX ".nbr" OUTPUT_NAME "ovKitR")
+add_library(ovKitR SHARED $<TARGET_OBJECTS:ovobjects> ${OV_MODULE_LIFE} src/resources/ovKitR.rc src/frame/ovKitR.def)
+set_target_properties(ovKitR PROPERTIES PREFIX "" SUFFIX ".nbr" OUTPUT_NAME "ovKitR"
+                      CXX_COMPILER_LAUNCHER ${OV_PRODUCT_LAUNCHER} CXX_LINKER_LAUNCHER ${OV_PRODUCT_LAUNCHER})
+target_include_directories(ovKitR PRIVATE ${OV_INCLUDE_DIRS})
+target_compile_options(ovKitR PRIVATE ${OV_WARNINGS} ${OV_PATH_MAPS} -Os)
 # A library of GUI programs (the host is one), with no link time in its headers: the same
 # sources give the same file.
 target_link_options(ovKitR PRIVATE ${OV_STATIC_RUNTIME} -Wl,--kill-at -Wl,--enable-stdcall-fixup -Wl,--gc-sections -s
