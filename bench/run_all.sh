@@ -19,6 +19,7 @@ if [ "$quick" = 1 ]; then
   run "$here/line_number.sh" 10 3
   run "$here/files_from_clipboard.sh" "$build" 3
   run "$here/plugin_name_vs_loadlibrary.sh" "$build" 10
+  run "$here/module_load.sh" "$build" 10
   run "$here/screen_shot.sh" "$build" 5
   run "$here/base64_vs_coreutils.sh" "$build" 4 3
   run "$here/wipe_vs_shred.sh" "$build" 16 2
@@ -26,6 +27,7 @@ else
   run "$here/line_number.sh"
   run "$here/files_from_clipboard.sh" "$build"
   run "$here/plugin_name_vs_loadlibrary.sh" "$build"
+  run "$here/module_load.sh" "$build"
   run "$here/screen_shot.sh" "$build"
   run "$here/base64_vs_coreutils.sh" "$build"
   run "$here/wipe_vs_shred.sh" "$build"

@@ -1,7 +1,10 @@
 # The product: ovKitR.nbr, a 32-bit DLL with the six host entry points, static runtime.
 enable_language(RC)
 
-set(OV_SYSTEM_LIBS ole32 oleaut32 uuid shell32 comdlg32 user32 gdi32 advapi32 powrprof iphlpapi ws2_32 psapi)
+# What the module imports; the libraries only some actions need (power profile, IP helper,
+# sockets, PSAPI, HTML Help) it loads at their first use. The tests link those as well.
+set(OV_MODULE_LIBS ole32 oleaut32 uuid shell32 comdlg32 user32 gdi32 advapi32)
+set(OV_SYSTEM_LIBS ${OV_MODULE_LIBS} powrprof iphlpapi ws2_32 psapi)
 set(OV_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
 # The module is compiled and linked by the win32-threads flavour of the same compiler (the
@@ -35,9 +38,10 @@ target_include_directories(ovKitR PRIVATE ${OV_INCLUDE_DIRS})
 target_compile_options(ovKitR PRIVATE ${OV_WARNINGS} ${OV_PATH_MAPS} -Os)
 # A library of GUI programs (the host is one), with no link time in its headers: the same
 # sources give the same file.
-target_link_options(ovKitR PRIVATE ${OV_STATIC_RUNTIME} -Wl,--kill-at -Wl,--enable-stdcall-fixup -Wl,--gc-sections -s
-                    -Wl,--subsystem,windows -Wl,--no-insert-timestamp)
-target_link_libraries(ovKitR PRIVATE ${OV_SYSTEM_LIBS})
+set(OV_MODULE_LINK_OPTIONS ${OV_STATIC_RUNTIME} -Wl,--kill-at -Wl,--enable-stdcall-fixup -Wl,--gc-sections -s
+    -Wl,--subsystem,windows -Wl,--no-insert-timestamp)
+target_link_options(ovKitR PRIVATE ${OV_MODULE_LINK_OPTIONS})
+target_link_libraries(ovKitR PRIVATE ${OV_MODULE_LIBS})
 set_source_files_properties(src/resources/ovKitR.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/src/frame/catalogue.def;${CMAKE_SOURCE_DIR}/src/frame/messages.def;${CMAKE_SOURCE_DIR}/src/resources/version.h")
 
@@ -63,4 +67,5 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 include(cmake/wine-tests.cmake)
+include(cmake/bench-load.cmake)
 include(cmake/tests-package.cmake)

@@ -13,10 +13,13 @@
 // - the emergency exception pool (about 19 KB), given back at the free;
 // - the exception state of the calling thread (12 bytes, made at the first exception), given
 //   back at the free as the runtime gives back a thread's variables when the thread ends.
+// The system libraries that some actions load at their first use are released at the free too.
 #include <windows.h>
 
 #include <cxxabi.h>
 #include <cstdlib>
+
+#include "system_proc_win.h"
 
 namespace __gnu_cxx {
 // The C++ runtime's own release of its emergency exception pool.
@@ -37,6 +40,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID process_ends) {
     // At the process's end the system takes everything back itself, and other modules may be
     // gone already: nothing is released then.
     if (reason != DLL_PROCESS_DETACH || process_ends) return TRUE;
+    ov::release_system_libraries();
     __gnu_cxx::__freeres();
     // The runtime's emulated thread-local variables each stand in a block of their own whose
     // address is kept just before the variable; that block is what the runtime frees at a

@@ -29,8 +29,11 @@ struct LeadBytes {
             for (int b = info.LeadByte[i]; b <= info.LeadByte[i + 1]; ++b) table[b] = any = true;
     }
 };
-// Read when the module is loaded.
-const LeadBytes g_lead_bytes;
+// Read at the first question, not at load: only the regional date settings are read then.
+const LeadBytes& lead_bytes() {
+    static const LeadBytes table;
+    return table;
+}
 
 }  // namespace
 
@@ -50,8 +53,8 @@ void upper_ansi(char* text, std::size_t len) {
     CharUpperBuffA(text, static_cast<DWORD>(len));
 }
 
-bool is_lead_byte(unsigned char c) { return g_lead_bytes.table[c]; }
-bool has_lead_bytes() { return g_lead_bytes.any; }
+bool is_lead_byte(unsigned char c) { return lead_bytes().table[c]; }
+bool has_lead_bytes() { return lead_bytes().any; }
 const char* char_next(const char* p) { return CharNextA(p); }
 
 std::string load_string(unsigned id) {

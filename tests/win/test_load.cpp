@@ -124,4 +124,47 @@ TEST(LoadAndFree, TenThousandTimesLeaveNothingBehind) {
     }
 }
 
+// The libraries only some actions need are loaded by the first of them, not with the module,
+// and go with the module when it is freed; loading and freeing it with such calls, again and
+// again, leaves nothing behind either.
+TEST(LoadAndFree, LibrariesOfSomeActionsComeAtTheirFirstUseAndGoWithTheModule) {
+    load_the_hosts_libraries();
+    const std::string copy = module_copy();
+    const char* const later[] = {"powrprof.dll", "iphlpapi.dll", "ws2_32.dll", "psapi.dll", "hhctrl.ocx"};
+    for (const char* library : later) ASSERT_EQ(GetModuleHandleA(library), nullptr) << library << " in the test already";
+    nbhost::Host host;
+    auto round = [&](bool check) {
+        std::string error;
+        if (!host.load(copy, &error)) return false;
+        host.start();
+        if (check) {
+            for (const char* library : later) EXPECT_EQ(GetModuleHandleA(library), nullptr) << library << " with the module";
+        }
+        host.exec(host.find_action("ovCanSuspend")->number, {"R"});
+        if (check) {
+            EXPECT_NE(GetModuleHandleA("powrprof.dll"), nullptr);
+        }
+        // Loopback only, answered at once or not: the libraries are what counts here.
+        host.exec(host.find_action("ovIsHostAlive")->number, {"127.0.0.1", "200", "R"});
+        if (check) {
+            EXPECT_NE(GetModuleHandleA("iphlpapi.dll"), nullptr);
+            EXPECT_NE(GetModuleHandleA("ws2_32.dll"), nullptr);
+        }
+        host.unload();
+        host.clear_events();
+        if (check) {
+            for (const char* library : later) EXPECT_EQ(GetModuleHandleA(library), nullptr) << library << " after the free";
+        }
+        return true;
+    };
+    ASSERT_TRUE(round(true));
+    for (int i = 0; i < kWarmUp; ++i) ASSERT_TRUE(round(false));
+    const Snapshot before = snapshot();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(round(false)) << "load " << i << " failed: " << GetLastError();
+    const Snapshot after = snapshot();
+    EXPECT_LE(after.handles, before.handles + 2) << "handles before " << before.handles;
+    EXPECT_EQ(after.tls_slots, before.tls_slots) << "thread-local slots TlsAlloc can still give";
+    EXPECT_LE(after.bytes, before.bytes + 64 * 1024) << "private bytes before " << before.bytes;
+}
+
 }  // namespace

@@ -250,23 +250,26 @@ std::vector<std::size_t> name_texts(const std::string& bytes, const std::string&
 
 bool same_dll(std::string a, std::string b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
 
-TEST_F(PeTables, FunctionsThatEndTheSessionOrAProcessAreStaticImports) {
-    // A test replaces these in the import table with recorders before an action can reach
-    // them; a function looked up by name at run time would escape that and really log off,
-    // shut down, suspend or kill. So each is, if the module calls it at all, imported by name
-    // from its system DLL, and its name stands nowhere else in the file.
+TEST_F(PeTables, FunctionsThatEndTheSessionOrAProcessAreReachedOnlyWhereTestsReplaceThem) {
+    // A test replaces these with recorders before an action can reach them: in the import
+    // table, or, for the power profile's functions that the module finds at run time, in the
+    // answers of its one run-time look-up (GetProcAddress in its import table). A function
+    // reached any other way would escape that and really log off, shut down, suspend or kill.
+    // So each is, if the module calls it at all, either imported by name from its system DLL,
+    // its name standing nowhere else in the file, or never imported and looked up by its name.
     struct Row {
         const char* function;
         const char* dll;
+        bool run_time;  // found through the run-time look-up
     } rows[] = {
-        {"ExitWindowsEx", "user32.dll"},
-        {"SetSuspendState", "powrprof.dll"},
-        {"SetSystemPowerState", "kernel32.dll"},
-        {"InitiateSystemShutdownA", "advapi32.dll"},
-        {"InitiateSystemShutdownExA", "advapi32.dll"},
-        {"InitiateShutdownA", "advapi32.dll"},
-        {"LockWorkStation", "user32.dll"},
-        {"TerminateProcess", "kernel32.dll"},
+        {"ExitWindowsEx", "user32.dll", false},
+        {"SetSuspendState", "powrprof.dll", true},
+        {"SetSystemPowerState", "kernel32.dll", false},
+        {"InitiateSystemShutdownA", "advapi32.dll", false},
+        {"InitiateSystemShutdownExA", "advapi32.dll", false},
+        {"InitiateShutdownA", "advapi32.dll", false},
+        {"LockWorkStation", "user32.dll", false},
+        {"TerminateProcess", "kernel32.dll", false},
     };
     const std::vector<Import> imports = imports_by_name(pe_);
     ASSERT_FALSE(imports.empty());
@@ -276,12 +279,43 @@ TEST_F(PeTables, FunctionsThatEndTheSessionOrAProcessAreStaticImports) {
         std::vector<std::size_t> imported_names;
         for (const Import& imp : imports) {
             if (imp.function != row.function) continue;
+            EXPECT_FALSE(row.run_time) << "imported, though its library is loaded at first use";
             EXPECT_TRUE(same_dll(imp.dll, row.dll)) << "imported from " << imp.dll;
             imported_names.push_back(imp.name_offset);
+        }
+        if (row.run_time) {
+            EXPECT_EQ(name_texts(file, row.function).size(), 1u) << "the text the look-up is given, once";
+            continue;
         }
         for (std::size_t at : name_texts(file, row.function))
             EXPECT_NE(std::find(imported_names.begin(), imported_names.end(), at), imported_names.end())
                 << "the name stands at file offset " << at << " outside the import table";
+    }
+}
+
+TEST_F(PeTables, RunTimeLookUpsGoThroughGetProcAddressAndSomeLibrariesWaitForTheirFirstUse) {
+    const std::vector<Import> imports = imports_by_name(pe_);
+    auto imports_function = [&](const char* function) {
+        return std::any_of(imports.begin(), imports.end(), [&](const Import& imp) { return imp.function == function; });
+    };
+    // The one look-up the tests redirect, and no other way to find a function by its name.
+    EXPECT_TRUE(std::any_of(imports.begin(), imports.end(), [](const Import& imp) {
+        return imp.function == "GetProcAddress" && same_dll(imp.dll, "kernel32.dll");
+    }));
+    for (const char* other : {"LdrGetProcedureAddress", "LdrGetProcedureAddressEx", "LdrGetProcedureAddressForCaller",
+                              "GetProcAddressForCaller", "LdrGetDllHandle", "LdrLoadDll"}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(imports_function(other));
+    }
+    // Loaded when an action first needs them, so that loading the module stays cheap.
+    const auto& dir = pe_.directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    for (DWORD rva = dir.VirtualAddress;; rva += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        auto imp = pe_.at_rva<IMAGE_IMPORT_DESCRIPTOR>(rva);
+        ASSERT_NE(imp, nullptr);
+        if (!imp->Name) break;
+        const std::string dll = pe_.name_at(imp->Name);
+        for (const char* later : {"powrprof.dll", "iphlpapi.dll", "ws2_32.dll", "psapi.dll", "hhctrl.ocx"})
+            EXPECT_FALSE(same_dll(dll, later)) << dll << " is imported";
     }
 }
 

@@ -1,8 +1,9 @@
 // Power, session and display actions through the real exports. Nothing here may end the
 // session, switch the machine off or put it to sleep, or switch the display off: the module's
-// imports of ExitWindowsEx and of powrprof's functions are replaced by recorders before any
-// action runs, and the display's power message only ever reaches a window of the test's own
-// or a recorder.
+// import of ExitWindowsEx, and powrprof's functions in the answers of its run-time look-up
+// (the module loads powrprof at its first use), are replaced by recorders before any action
+// runs, and the display's power message only ever reaches a window of the test's own or a
+// recorder.
 // OV_TEST_USES_DESKTOP (the display actions activate windows)
 #include <windows.h>
 
@@ -78,8 +79,8 @@ using LookupRecorder = Recorder<LookupTag, BOOL(LPCSTR, LPCSTR, PLUID)>;
 using CloseRecorder = Recorder<CloseTag, BOOL(HANDLE)>;
 
 // Every test of the power and session actions runs with ExitWindowsEx and powrprof's
-// functions replaced; the privilege step is real unless a test says otherwise (it only
-// enables a privilege in this process's own token).
+// functions replaced (the fakes' own log proves each call reached them); the privilege step is
+// real unless a test says otherwise (it only enables a privilege in this process's own token).
 class Power : public ::testing::Test {
 protected:
     Loaded m;

@@ -44,19 +44,26 @@ struct HtmlHelpAccess {
     DWORD error = 0;
 };
 
+const HtmlHelpAccess& html_help();
+
+// The help windows this process opened are closed before the library is released at the
+// module's free: a window must not outlive its own code.
+void close_help_windows() { html_help().function(nullptr, nullptr, kCloseAll, 0); }
+
 // Looked up once: a missing library or function is not searched for again, and every later
-// call reports the code the first attempt met. The library stays loaded for the life of the
-// process (the look-up keeps it), so a help window that outlives this module never outlives
-// its own code.
+// call reports the code the first attempt met. The library stays loaded until the module is
+// freed.
 const HtmlHelpAccess& html_help() {
     static const HtmlHelpAccess access = [] {
         HtmlHelpAccess a;
         auto ansi = system_proc<HtmlHelpFn>("hhctrl.ocx", "HtmlHelpA");
         auto wide = ansi ? system_proc<FARPROC>("hhctrl.ocx", "HtmlHelpW") : nullptr;
-        if (ansi && wide)
+        if (ansi && wide) {
             a.function = ansi;
-        else
+            before_release("hhctrl.ocx", close_help_windows);
+        } else {
             a.error = GetLastError();  // the failed step's, read before anything else
+        }
         return a;
     }();
     return access;

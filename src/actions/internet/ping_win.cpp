@@ -13,6 +13,7 @@
 #include "call.h"
 #include "string_ids.h"
 #include "support/owners_win.h"
+#include "support/system_proc_win.h"
 #include "text.h"
 
 namespace ov {
@@ -25,14 +26,45 @@ constexpr WORD kRequestLength = sizeof kRequest - 1;  // no NUL is sent
 // bytes for an ICMP error message, and an I/O status block (two pointer-sized words).
 constexpr std::size_t kReplyLength = sizeof(ICMP_ECHO_REPLY) + kRequestLength + 8 + 2 * sizeof(void*);
 
+// The sockets and ICMP functions, found through the one run-time look-up at every ping:
+// ws2_32.dll and iphlpapi.dll are loaded at the first ping, not with the module. A missing
+// library or function ends the ping with the system's reason.
+struct Net {
+    decltype(&WSAStartup) startup = nullptr;
+    decltype(&WSACleanup) cleanup = nullptr;
+    decltype(&inet_addr) address_of = nullptr;
+    decltype(&gethostbyname) host_by_name = nullptr;
+    decltype(&IcmpCreateFile) create = nullptr;
+    decltype(&IcmpSendEcho) send_echo = nullptr;
+    decltype(&IcmpCloseHandle) close = nullptr;
+};
+
+template <class F>
+void look_up(F& into, const char* dll, const char* name) {
+    into = system_proc<F>(dll, name);
+    if (!into) throw Failure(failure_reason(GetLastError()));
+}
+
+Net net_functions() {
+    Net n;
+    look_up(n.startup, "ws2_32.dll", "WSAStartup");
+    look_up(n.cleanup, "ws2_32.dll", "WSACleanup");
+    look_up(n.address_of, "ws2_32.dll", "inet_addr");
+    look_up(n.host_by_name, "ws2_32.dll", "gethostbyname");
+    look_up(n.create, "iphlpapi.dll", "IcmpCreateFile");
+    look_up(n.send_echo, "iphlpapi.dll", "IcmpSendEcho");
+    look_up(n.close, "iphlpapi.dll", "IcmpCloseHandle");
+    return n;
+}
+
 // The sockets library started for the owner's lifetime, cleaned up once at its end.
 class winsock_session {
 public:
-    winsock_session() { started_ = WSAStartup(0x0002, &data_) == 0; }
+    explicit winsock_session(const Net& net) : net_(net) { started_ = net.startup(0x0002, &data_) == 0; }
     ~winsock_session() {
         if (started_) {
             preserve_last_error keep;
-            WSACleanup();
+            net_.cleanup();
         }
     }
     winsock_session(const winsock_session&) = delete;
@@ -40,18 +72,31 @@ public:
     explicit operator bool() const { return started_; }
 
 private:
+    const Net& net_;
     WSADATA data_{};
     bool started_ = false;
 };
 
-// The ICMP handle: IcmpCreateFile answers INVALID_HANDLE_VALUE when it fails.
-struct icmp_traits {
-    using pointer = HANDLE;
-    static pointer none() { return INVALID_HANDLE_VALUE; }
-    static bool valid(pointer p) { return p != nullptr && p != INVALID_HANDLE_VALUE; }
-    static void close(pointer p) { IcmpCloseHandle(p); }
+// An ICMP handle, closed at the owner's end; IcmpCreateFile answers INVALID_HANDLE_VALUE
+// when it fails.
+class icmp_handle {
+public:
+    explicit icmp_handle(const Net& net) : net_(net), handle_(net.create()) {}
+    ~icmp_handle() {
+        if (*this) {
+            preserve_last_error keep;
+            net_.close(handle_);
+        }
+    }
+    icmp_handle(const icmp_handle&) = delete;
+    icmp_handle& operator=(const icmp_handle&) = delete;
+    explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+private:
+    const Net& net_;
+    HANDLE handle_;
 };
-using unique_icmp = unique_resource<icmp_traits>;
 
 // The message of an echo that got no reply: the code and the system's text for it.
 std::string no_reply_message(DWORD code) {
@@ -60,10 +105,10 @@ std::string no_reply_message(DWORD code) {
 }
 
 // The address of a dotted IPv4 text as it stands, else of the host name's first address.
-IPAddr resolve(const char* host) {
-    unsigned long address = inet_addr(host);
+IPAddr resolve(const Net& net, const char* host) {
+    unsigned long address = net.address_of(host);
     if (address != INADDR_NONE) return address;
-    const hostent* entry = gethostbyname(host);
+    const hostent* entry = net.host_by_name(host);
     if (entry && entry->h_addrtype == AF_INET && entry->h_length == 4 && entry->h_addr_list &&
         entry->h_addr_list[0]) {
         IPAddr first = 0;
@@ -76,11 +121,12 @@ IPAddr resolve(const char* host) {
 // The round-trip time in milliseconds, or -1 for a reply that is not a success and when
 // there is no ICMP handle. Throws Failure for every other outcome.
 std::int64_t ping(const char* host, DWORD timeout_ms) {
-    winsock_session sockets;
+    const Net net = net_functions();
+    winsock_session sockets(net);
     if (!sockets) throw Failure(message(MsgWinsockStartup));
-    const IPAddr address = resolve(host);
+    const IPAddr address = resolve(net, host);
 
-    unique_icmp icmp(IcmpCreateFile());
+    icmp_handle icmp(net);
     if (!icmp) return -1;
     std::vector<std::uint8_t> reply(kReplyLength, 0);
     IP_OPTION_INFORMATION options{};
@@ -88,7 +134,7 @@ std::int64_t ping(const char* host, DWORD timeout_ms) {
     options.Tos = 1;
     char request[kRequestLength];
     std::memcpy(request, kRequest, kRequestLength);
-    if (IcmpSendEcho(icmp.get(), address, request, kRequestLength, &options, reply.data(),
+    if (net.send_echo(icmp.get(), address, request, kRequestLength, &options, reply.data(),
                      static_cast<DWORD>(reply.size()), timeout_ms) == 0)
         throw Failure(no_reply_message(GetLastError()));
     ICMP_ECHO_REPLY record;

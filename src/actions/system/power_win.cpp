@@ -1,15 +1,13 @@
 // Power, session and display: log-off and the shutdown family, suspend and hibernate, the
 // machine's power capabilities, keeping the system awake, display power.
 #include <windows.h>
-// The power functions are static imports: a test must be able to replace every call that
-// suspends the machine in the import table before an action can reach it.
-#include <powrprof.h>
 
 #include <cstring>
 
 #include "call.h"
 #include "support/module_win.h"
 #include "support/owners_win.h"
+#include "support/system_proc_win.h"
 
 namespace ov {
 
@@ -45,6 +43,16 @@ bool SetProcessPrivilege(const char* name, bool enable) {
 
 bool enable_shutdown_privilege() { return SetProcessPrivilege("SeShutdownPrivilege", true); }
 
+// --- the power profile library -------------------------------------------------------------
+
+// powrprof.dll is loaded at the first action that needs it, not with the module, and every call
+// goes through the one run-time look-up (which the tests redirect, so that no test suspends
+// the machine). Null when the library or the function is missing, with its last error.
+using PowerQueryFn = BOOLEAN(WINAPI*)();
+using SetSuspendStateFn = BOOLEAN(WINAPI*)(BOOLEAN hibernate, BOOLEAN force, BOOLEAN no_wake_events);
+
+PowerQueryFn power_query(const char* name) { return system_proc<PowerQueryFn>("powrprof.dll", name); }
+
 // --- shutdown family -----------------------------------------------------------------------
 
 // The option word selects the forced variant: the whole text, letter case exact.
@@ -58,7 +66,10 @@ enum Step : unsigned { kNone = 0, kCheckPowerOff = 1, kPrivilege = 2 };
 
 bool exit_windows(Call& c, UINT plain, unsigned steps) {
     bool ok = true;
-    if (steps & kCheckPowerOff) ok = IsPwrShutdownAllowed() != 0;
+    if (steps & kCheckPowerOff) {
+        PowerQueryFn allowed = power_query("IsPwrShutdownAllowed");
+        ok = allowed && allowed() != 0;
+    }
     if (ok && (steps & kPrivilege)) ok = enable_shutdown_privilege();
     if (ok) ok = ExitWindowsEx(exit_flags(plain, c.arg(0)), 0) != 0;
     if (!ok) return c.fail_last_error();
@@ -67,13 +78,17 @@ bool exit_windows(Call& c, UINT plain, unsigned steps) {
 }
 
 bool suspend(Call& c, BOOLEAN hibernate) {
-    if (!enable_shutdown_privilege() || !SetSuspendState(hibernate, FALSE, FALSE)) return c.fail_last_error();
+    if (!enable_shutdown_privilege()) return c.fail_last_error();
+    auto set_state = system_proc<SetSuspendStateFn>("powrprof.dll", "SetSuspendState");
+    if (!set_state || !set_state(hibernate, FALSE, FALSE)) return c.fail_last_error();
     c.set(0, "True");
     return true;
 }
 
-bool can(Call& c, BOOLEAN(WINAPI* query)()) {
-    c.set_bool(0, query() != 0);
+// A machine whose system has no power profile library can do none of these.
+bool can(Call& c, const char* query_name) {
+    PowerQueryFn query = power_query(query_name);
+    c.set_bool(0, query && query() != 0);
     return true;
 }
 
@@ -124,9 +139,9 @@ bool ovShutdown(Call& c) { return exit_windows(c, EWX_SHUTDOWN, kPrivilege); }
 bool ovSuspend(Call& c) { return suspend(c, FALSE); }
 bool ovHibernate(Call& c) { return suspend(c, TRUE); }
 
-bool ovCanSuspend(Call& c) { return can(c, IsPwrSuspendAllowed); }
-bool ovCanPowerOff(Call& c) { return can(c, IsPwrShutdownAllowed); }
-bool ovCanHibernate(Call& c) { return can(c, IsPwrHibernateAllowed); }
+bool ovCanSuspend(Call& c) { return can(c, "IsPwrSuspendAllowed"); }
+bool ovCanPowerOff(Call& c) { return can(c, "IsPwrShutdownAllowed"); }
+bool ovCanHibernate(Call& c) { return can(c, "IsPwrHibernateAllowed"); }
 
 bool ovDisableSleep(Call& c) { return execution_state(c, ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED); }
 bool ovEnableSleep(Call& c) { return execution_state(c, ES_CONTINUOUS); }

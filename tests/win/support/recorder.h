@@ -1,8 +1,9 @@
-// A recorder for one system function the module imports: for the scope of a test it takes
-// the function's place in the loaded module's import address table, keeps the arguments of
-// every call, answers with a result the test chooses and sets a distinctive last error, so
-// that an action which would log off, shut down or suspend the machine can be run safely
-// and its calls checked.
+// A recorder for one system function the module calls: for the scope of a test it takes the
+// function's place in the loaded module's import address table, or, for a function the module
+// finds at run time (the power profile's, the sockets' and ICMP functions), in the answers of
+// the module's one run-time look-up; it keeps the arguments of every call, answers with a
+// result the test chooses and sets a distinctive last error, so that an action which would log
+// off, shut down or suspend the machine can be run safely and its calls checked.
 //
 //   struct ExitTag {};
 //   ovtest::Recorder<ExitTag, BOOL(UINT, DWORD)> exit(m.host().module(), "user32.dll", "ExitWindowsEx", TRUE);
@@ -18,12 +19,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "import_patch.h"
+#include "proc_redirect.h"
 
 namespace ovtest {
 
@@ -44,15 +47,19 @@ public:
     Recorder(HMODULE module, const char* dll, const char* function, Result result = Result{},
              DWORD error = kRecorderError)
         : result_(result), error_(error), patch_(module, dll, function, reinterpret_cast<void*>(&hook)) {
+        if (!patch_.ok()) redirect_ = std::make_unique<ProcRedirect>(module, dll, function, reinterpret_cast<void*>(&hook));
         active_ = this;
     }
     ~Recorder() { active_ = nullptr; }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // False when the module does not import the function (nothing is replaced then).
-    bool ok() const { return patch_.ok(); }
-    Original original() const { return patch_.original<Original>(); }
+    // False when the module neither imports the function nor looks functions up at run time
+    // (nothing is replaced then).
+    bool ok() const { return patch_.ok() || (redirect_ && redirect_->ok()); }
+    Original original() const {
+        return patch_.ok() ? patch_.original<Original>() : reinterpret_cast<Original>(redirect_->original());
+    }
 
     // The answer for the following calls, and the last error they leave.
     void returns(Result result, DWORD error = kRecorderError) {
@@ -115,6 +122,7 @@ private:
     Result result_;
     DWORD error_;
     ImportPatch patch_;
+    std::unique_ptr<ProcRedirect> redirect_;
 };
 
 }  // namespace ovtest
