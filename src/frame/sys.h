@@ -70,6 +70,13 @@ void write_all(void* handle, std::string_view data);
 #endif
 // DeleteFileA; false when it fails.
 bool delete_file(const char* path);
+// The name a replacement is written under before it takes the target's place: the folder of
+// the target's full path (up to its last '\\' or '/'), then "~ov", the process's number, "-",
+// `count`, both in hexadecimal, and ".tmp". Beside the target, so that the swap is a rename on
+// the same volume and never a copy.
+std::string replacement_name(std::string_view full_path, std::uint32_t process, std::uint32_t count);
+// How many such names a replacement tries (each taken by another file) before it gives up.
+constexpr std::uint32_t kReplacementAttempts = 100;
 
 // --- errors ----------------------------------------------------------------------------
 std::uint32_t last_error();

@@ -1,6 +1,5 @@
 #include "support/safe_replace_win.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "call.h"
@@ -11,8 +10,6 @@
 namespace ov {
 
 namespace {
-constexpr DWORD kTemporaryAttempts = 100;
-
 bool already_there(DWORD code) { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
 // The answers of an attribute look-up that say for certain no file is under the name; any
 // other (access denied, a name being shared) may hide a file that must be kept.
@@ -90,16 +87,10 @@ bool file_replacement::make_temporary(const char* path, bool keep_open) {
         created_ = info.ftCreationTime;
         attributes_ = (info.dwFileAttributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE;
     }
-    // The folder of the full path, then "~ov", this process and a count: beside the target,
-    // so that the move is a rename on the same volume and never a copy.
     const std::string full = sys::full_path(path);
-    const std::size_t slash = full.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-    static unsigned counter = 0;
+    static std::uint32_t counter = 0;
     for (DWORD attempt = 0;; ++attempt) {
-        char tail[40];
-        std::snprintf(tail, sizeof tail, "~ov%lx-%x.tmp", GetCurrentProcessId(), ++counter);
-        std::string name = folder + tail;
+        std::string name = sys::replacement_name(full, GetCurrentProcessId(), ++counter);
         unique_file f(CreateFileA(name.c_str(), GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (f) {
@@ -115,7 +106,7 @@ bool file_replacement::make_temporary(const char* path, bool keep_open) {
             if (keep_open) file_ = std::move(f);
             return true;
         }
-        if (!already_there(GetLastError()) || attempt + 1 == kTemporaryAttempts) return false;
+        if (!already_there(GetLastError()) || attempt + 1 == sys::kReplacementAttempts) return false;
     }
 }
 

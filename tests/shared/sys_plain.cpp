@@ -302,12 +302,10 @@ bool ReplacementFile::open(const char* path) {
         g_last_error = static_cast<std::uint32_t>(errno);
         return false;
     }
-    const std::string target(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = folder + "~ov" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+    const std::string target(path), full = full_path(path);
+    static std::uint32_t counter = 0;
+    for (std::uint32_t attempt = 0; attempt < kReplacementAttempts; ++attempt) {
+        std::string name = replacement_name(full, static_cast<std::uint32_t>(::getpid()), ++counter);
         s.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (s.fd >= 0) {
             s.target = target;

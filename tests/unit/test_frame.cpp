@@ -220,3 +220,25 @@ TEST(Bridge, CallbacksTheHostHasNotGivenAreSkipped) {
     announce_catalogue();
     g_host = saved;
 }
+
+// A replacement is written beside its target, in the target's own folder, under a name of
+// this process and a count, so that its swap is a rename on the same volume.
+TEST(ReplacementName, StandsInTheTargetsFolder) {
+    struct Row {
+        const char* full_path;
+        std::uint32_t process, count;
+        const char* name;
+    } rows[] = {
+        {"C:\\MyPub\\scores.txt", 0x1A2B, 1, "C:\\MyPub\\~ov1a2b-1.tmp"},
+        {"C:\\scores.txt", 8, 255, "C:\\~ov8-ff.tmp"},
+        {"\\\\server\\share\\dir\\a.bmp", 0xFFFFFFFFu, 0x10, "\\\\server\\share\\dir\\~ovffffffff-10.tmp"},
+        {"/tmp/pub/scores.txt", 42, 7, "/tmp/pub/~ov2a-7.tmp"},
+        {"C:\\MyPub/mixed\\x", 1, 1, "C:\\MyPub/mixed\\~ov1-1.tmp"},  // the last separator counts
+        {"C:\\MyPub\\", 1, 2, "C:\\MyPub\\~ov1-2.tmp"},
+        {"scores.txt", 3, 4, "~ov3-4.tmp"},  // no folder: the current one
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.full_path);
+        EXPECT_EQ(sys::replacement_name(row.full_path, row.process, row.count), row.name);
+    }
+}
