@@ -47,13 +47,6 @@ constexpr std::uint32_t kNoAttributes = 0xFFFFFFFFu;   // INVALID_FILE_ATTRIBUTE
 constexpr std::uint32_t kAttrDirectory = 0x10u;        // FILE_ATTRIBUTE_DIRECTORY
 // GetFileAttributesA on the path exactly as given.
 std::uint32_t file_attributes(const char* path);
-// The whole file as one 8-bit text, opened for reading while other writers are excluded
-// (GENERIC_READ, FILE_SHARE_READ). Throws ov::Failure with the system's message when the
-// file cannot be opened or read.
-std::string read_file(const char* path);
-// Creates or replaces the file with data, whole or not at all (as ReplacementFile below).
-// Throws ov::Failure like read_file.
-void write_file(const char* path, std::string_view data);
 // Files are read only when they are on a disk: a path such as COM1 or AUX names a device
 // that a read may wait on for ever. Throws ov::Failure "The file "<path>" is not a disk file"
 // when the open handle (GetFileType) is a character device, a pipe or unknown.
@@ -62,21 +55,8 @@ void require_disk_file(void* handle, const char* path);
 std::optional<std::string> resolved_full_path(const char* path);
 // GetFullPathNameA; the path unchanged when that fails. The last error is kept.
 std::string full_path(const char* path);
-#ifdef _WIN32
-// The rest of a file whose handle the caller opened (disk files only, see above), and all
-// of data written to one. Throw ov::Failure with the system's message when that fails.
-std::string read_all(void* handle, const char* path);
-void write_all(void* handle, std::string_view data);
-#endif
 // DeleteFileA; false when it fails.
 bool delete_file(const char* path);
-// The name a replacement is written under before it takes the target's place: the folder of
-// the target's full path (up to its last '\\' or '/'), then "~ov", the process's number, "-",
-// `count`, both in hexadecimal, and ".tmp". Beside the target, so that the swap is a rename on
-// the same volume and never a copy.
-std::string replacement_name(std::string_view full_path, std::uint32_t process, std::uint32_t count);
-// How many such names a replacement tries (each taken by another file) before it gives up.
-constexpr std::uint32_t kReplacementAttempts = 100;
 
 // --- errors ----------------------------------------------------------------------------
 std::uint32_t last_error();
@@ -117,24 +97,38 @@ int current_year();
 // True when every character of the ANSI code page is one byte (GetCPInfo: MaxCharSize 1).
 // A code page without lead bytes may still have longer characters (UTF-8).
 bool ansi_single_byte();
-// A file read front to back in pieces, opened like read_file (GENERIC_READ, FILE_SHARE_READ:
-// nobody may write it while it is open). Both throw ov::Failure with the system's message
-// when the file cannot be opened or read.
+// --- end of services for the text actions ----------------------------------------------
+
+// --- the one way into a file ---------------------------------------------------------
+// Read whole (read_file), read in pieces (FileReader), hold exclusively (ExclusiveFile),
+// replace whole (ReplacementFile, write_file); on Windows in sys_files_win.cpp, over one read
+// loop and one write loop, with sys_files.cpp for what both sides share. An opening that
+// fails answers false (or nothing) with the system's last error set, so that each action
+// names that failure in its own words; reading and writing throw ov::Failure with the
+// system's message. Opening a file to read it throws ov::Failure when it is no disk file
+// (require_disk_file).
+
+// A file read front to back, opened while other writers are excluded (GENERIC_READ,
+// FILE_SHARE_READ: nobody may write it while it is open).
 class FileReader {
 public:
-    explicit FileReader(const char* path);
+    FileReader() = default;
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
-    // Up to size bytes into buffer; 0 at the end of the file.
-    std::size_t read(char* buffer, std::size_t size);
+
+    bool open(const char* path);
+    // Up to n bytes into `into`, fewer only at the end of the file.
+    std::size_t read(char* into, std::size_t n);
+    // The rest of the file, to its end.
+    std::string read_rest();
 
 private:
-    void* handle_;
+    void* handle_ = nullptr;
 };
-// --- end of services for the text actions ----------------------------------------------
 
-// --- services for the variable and encoding actions ------------------------------------
+// The whole file, opened as FileReader opens it; nothing when it cannot be opened.
+std::optional<std::string> read_file(const char* path);
 
 // A file that one action holds open without sharing, closed when the object ends (the
 // thread's last error survives the close).
@@ -145,27 +139,32 @@ public:
     ExclusiveFile(const ExclusiveFile&) = delete;
     ExclusiveFile& operator=(const ExclusiveFile&) = delete;
 
-    // CreateFileA(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL). False with
-    // the system's last error set when it cannot be opened.
+    // CreateFileA(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL).
     bool open_existing(const char* path);
     // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL):
     // the file as it is, or a new empty one (*created tells which). A read-only, hidden or
-    // system file is refused as access denied, as creating a plain file over it would be.
+    // system file is refused as access denied, as replacing it would be.
     bool open_always(const char* path, bool* created);
-    // The size in bytes. Throws ov::Failure with the system's message.
+    // The size in bytes.
     std::uint64_t size() const;
-    // Reads up to n bytes, fewer only at the end of the file. Throws like size().
+    // Up to n bytes, fewer only at the end of the file.
     std::size_t read(char* into, std::size_t n);
-    // Writes all n bytes. Throws like size().
+    // All n bytes.
     void write(const char* from, std::size_t n);
 
 private:
     void* handle_ = nullptr;
 };
-// A file made or replaced whole or not at all: the bytes go into a new file (beside the old
-// one, under a temporary name, when the name is taken) that takes the path's place only on
-// commit(). Ending without commit() removes what was written and leaves an earlier file of
-// that name byte for byte as it was.
+
+// A file made or replaced whole or not at all. The bytes go into the file itself when there
+// is none of that name yet, else into a new file under a temporary name beside it
+// (replacement_name), which takes the earlier file's place only on commit(). On Windows the
+// new file takes over what the earlier one was: its owner and access list (given before a
+// byte is written), its creation time and its attributes (with the archive attribute, the
+// contents being new); a read-only, hidden or system file is not replaced at all: it is
+// refused as access denied, as creating a plain file over it would be. Ending without
+// commit() (a failure, an exception) removes what was written and leaves an earlier file
+// byte for byte as it was.
 class ReplacementFile {
 public:
     ReplacementFile();
@@ -173,21 +172,40 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // False with the system's last error set when the new file cannot be made.
+    // The file to write for `path` opened.
     bool open(const char* path);
-    // Writes all n bytes. Throws ov::Failure with the system's message.
+    // For a writer that opens the file by its name itself: name() is the path when nothing of
+    // that name is there yet, else a temporary name beside it, made here as open() makes it
+    // and left empty and closed.
+    bool reserve(const char* path);
+    // The name being written: the path as given, or the temporary file's full path.
+    const std::string& name() const;
+    // All n bytes into the open file.
     void write(const char* from, std::size_t n);
-    // The bytes on the disk and the file closed. Throws ov::Failure with the system's message.
+    // The bytes on the disk and the file closed (a replacement given the earlier file's
+    // creation time and attributes first; one written by name elsewhere is opened for that).
     // commit() does this first when it has not been done.
     void finish();
-    // Puts the file in the path's place. False with the system's last error set when it
-    // cannot take the earlier file's place, which then stays as it was.
+    // Puts the file in the path's place (a rename written through). False with the system's
+    // last error set when it cannot take the earlier file's place, which then stays as it was.
     bool commit();
 
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
-// --- end of services for the variable and encoding actions -----------------------------
+
+// The file at `path` made or replaced with `bytes` by a ReplacementFile. False with the last
+// error set when it cannot be made or put in place.
+bool write_file(const char* path, std::string_view bytes);
+
+// The name a replacement is written under before it takes the target's place: the folder of
+// the target's full path (up to its last '\\' or '/'), then "~ov", the process's number, "-",
+// `count`, both in hexadecimal, and ".tmp". Beside the target, so that the swap is a rename on
+// the same volume and never a copy.
+std::string replacement_name(std::string_view full_path, std::uint32_t process, std::uint32_t count);
+// How many such names a replacement tries (each taken by another file) before it gives up.
+constexpr std::uint32_t kReplacementAttempts = 100;
+// --- end of the one way into a file ---------------------------------------------------
 
 }  // namespace ov::sys

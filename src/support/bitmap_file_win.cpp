@@ -8,7 +8,7 @@
 #include "frame/failure.h"
 #include "string_ids.h"
 #include "support/owners_win.h"
-#include "support/safe_replace_win.h"
+#include "frame/sys.h"
 
 namespace ov {
 
@@ -101,15 +101,16 @@ void save_rows_file(const char* path, int width, int height, int bits, const voi
     std::uint8_t headers[14 + sizeof(BITMAPINFOHEADER)];
     put_headers(headers, info, image, 0);
     // The headers, then the rows where they lie: two writes, no copy of the picture.
-    file_replacement file;
+    sys::ReplacementFile file;
     if (!file.open(path)) throw_file_failure(MsgCannotCreateFile, path);
-    file.write(std::string_view(reinterpret_cast<const char*>(headers), sizeof headers));
-    file.write(std::string_view(static_cast<const char*>(rows), image));
+    file.write(reinterpret_cast<const char*>(headers), sizeof headers);
+    file.write(static_cast<const char*>(rows), image);
     if (!file.commit()) throw_file_failure(MsgCannotCreateFile, path);
 }
 
 void save_bitmap_file(const char* path, HBITMAP bitmap, int bits_per_pixel) {
-    replace_file(path, bitmap_file_bytes(bitmap, bits_per_pixel).view());
+    if (!sys::write_file(path, bitmap_file_bytes(bitmap, bits_per_pixel).view()))
+        throw_file_failure(MsgCannotCreateFile, path);
 }
 
 }  // namespace ov

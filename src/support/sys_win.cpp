@@ -2,18 +2,12 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
-#include "call.h"
-#include "frame/failure.h"
-#include "string_ids.h"
 #include "support/module_win.h"
 #include "support/owners_win.h"
-#include "support/safe_replace_win.h"
 #include "sys.h"
 
 namespace ov::sys {
@@ -106,52 +100,6 @@ std::uint32_t file_attributes(const char* path) {
         return INVALID_FILE_ATTRIBUTES;
     }
     return GetFileAttributesA(path);
-}
-
-void require_disk_file(void* handle, const char* path) {
-    if (GetFileType(handle) != FILE_TYPE_DISK) throw Failure(format1(load_string(MsgNotADiskFile), path));
-}
-
-std::string read_all(void* handle, const char* path) {
-    require_disk_file(handle, path);
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle, &size)) throw_last_error();
-    if (static_cast<unsigned long long>(size.QuadPart) >= 0x7FFFFFFFull) throw std::bad_alloc();
-    std::string data(static_cast<std::size_t>(size.QuadPart), '\0');
-    std::size_t done = 0;
-    while (done < data.size()) {
-        DWORD got = 0;
-        DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 24));
-        if (!ReadFile(handle, data.data() + done, want, &got, nullptr)) throw_last_error();
-        if (got == 0) break;
-        done += got;
-    }
-    data.resize(done);
-    return data;
-}
-
-void write_all(void* handle, std::string_view data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        DWORD put = 0;
-        DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size() - done, 1u << 24));
-        if (!WriteFile(handle, data.data() + done, want, &put, nullptr)) throw_last_error();
-        if (put == 0) throw_error(ERROR_WRITE_FAULT);  // never loop on a write that takes nothing
-        done += put;
-    }
-}
-
-std::string read_file(const char* path) {
-    unique_file f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f) throw_last_error();
-    return read_all(f.get(), path);
-}
-
-void write_file(const char* path, std::string_view data) {
-    ReplacementFile file;
-    if (!file.open(path)) throw_last_error();
-    file.write(data.data(), data.size());
-    if (!file.commit()) throw_last_error();
 }
 
 bool delete_file(const char* path) { return DeleteFileA(path) != 0; }
@@ -265,24 +213,6 @@ bool ansi_single_byte() {
     }();
     return single;
 }
-
-// The portable header holds the handle as a plain pointer; its owner lives here.
-FileReader::FileReader(const char* path) {
-    unique_file file(
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) throw_last_error();
-    require_disk_file(file.get(), path);
-    handle_ = file.release();
-}
-
-FileReader::~FileReader() { unique_file owner(handle_); }
-
-std::size_t FileReader::read(char* buffer, std::size_t size) {
-    DWORD got = 0;
-    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!ReadFile(handle_, buffer, want, &got, nullptr)) throw_last_error();
-    return got;
-}
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------
@@ -302,60 +232,6 @@ std::string full_path(const char* path) {
     preserve_last_error keep;
     return resolved_full_path(path).value_or(path);
 }
-
-ExclusiveFile::~ExclusiveFile() { unique_file owner(handle_); }
-
-namespace {
-// Null stands for "no file" in the portable header.
-void* keep_handle(HANDLE h) { return h == INVALID_HANDLE_VALUE ? nullptr : h; }
-}  // namespace
-
-bool ExclusiveFile::open_existing(const char* path) {
-    handle_ = keep_handle(CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (handle_) require_disk_file(handle_, path);
-    return handle_ != nullptr;
-}
-
-bool ExclusiveFile::open_always(const char* path, bool* created) {
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && !may_replace(attributes)) return false;
-    handle_ = keep_handle(
-        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    *created = handle_ && GetLastError() != ERROR_ALREADY_EXISTS;
-    return handle_ != nullptr;
-}
-
-std::uint64_t ExclusiveFile::size() const {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle_, &size)) throw_last_error();
-    return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-std::size_t ExclusiveFile::read(char* into, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        DWORD got = 0;
-        DWORD want = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 24));
-        if (!ReadFile(handle_, into + done, want, &got, nullptr)) throw_last_error();
-        if (got == 0) break;
-        done += got;
-    }
-    return done;
-}
-
-void ExclusiveFile::write(const char* from, std::size_t n) { write_all(handle_, std::string_view(from, n)); }
-
-struct ReplacementFile::State {
-    file_replacement file;
-};
-
-ReplacementFile::ReplacementFile() : state_(std::make_unique<State>()) {}
-ReplacementFile::~ReplacementFile() = default;
-bool ReplacementFile::open(const char* path) { return state_->file.open(path); }
-void ReplacementFile::write(const char* from, std::size_t n) { state_->file.write(std::string_view(from, n)); }
-void ReplacementFile::finish() { state_->file.finish(); }
-bool ReplacementFile::commit() { return state_->file.commit(); }
-
 // --- end of services for the variable and encoding actions -----------------------------
 
 }  // namespace ov::sys

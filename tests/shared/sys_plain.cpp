@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -107,19 +106,6 @@ std::uint32_t file_attributes(const char* path) {
     return S_ISDIR(st.st_mode) ? kAttrDirectory : 0x80u;  // FILE_ATTRIBUTE_NORMAL
 }
 
-std::string read_file(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw_errno();
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const char* path, std::string_view data) {
-    ReplacementFile file;
-    if (!file.open(path)) throw Failure(std::strerror(static_cast<int>(g_last_error)));
-    file.write(data.data(), data.size());
-    if (!file.commit()) throw Failure(std::strerror(static_cast<int>(g_last_error)));
-}
-
 void require_disk_file(void*, const char*) {}
 
 bool delete_file(const char* path) { return std::remove(path) == 0; }
@@ -164,18 +150,6 @@ void plain_set_current_year(int year) { g_current_year = year; }
 // --- services for the text actions -----------------------------------------------------
 bool ansi_single_byte() { return !g_any_lead; }
 
-FileReader::FileReader(const char* path) : handle_(std::fopen(path, "rb")) {
-    if (!handle_) throw_errno();
-}
-
-FileReader::~FileReader() { std::fclose(static_cast<std::FILE*>(handle_)); }
-
-std::size_t FileReader::read(char* buffer, std::size_t size) {
-    auto* f = static_cast<std::FILE*>(handle_);
-    std::size_t got = std::fread(buffer, 1, size, f);
-    if (got == 0 && std::ferror(f)) throw_errno();
-    return got;
-}
 // --- end of services for the text actions ----------------------------------------------
 
 // --- services for the variable and encoding actions ------------------------------------
@@ -199,16 +173,14 @@ std::optional<std::string> resolved_full_path(const char* path) {
 
 std::string full_path(const char* path) { return resolved_full_path(path).value_or(path); }
 
-// Natively the file is not locked against other processes; the sharing rule is Windows'.
-ExclusiveFile::~ExclusiveFile() {
-    if (handle_) {
-        std::uint32_t saved = g_last_error;
-        ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(handle_)) - 1);
-        g_last_error = saved;
-    }
-}
+// --- end of services for the variable and encoding actions -----------------------------
 
+// --- the one way into a file --------------------------------------------------------------
+// Natively a file is not locked against other processes (the sharing rules are Windows'), and
+// a replacement keeps no permissions and refuses nothing.
 namespace {
+// A file handle in the portable header is a plain pointer, null for "no file": the
+// descriptor plus one.
 void* keep_fd(int fd) {
     if (fd < 0) {
         g_last_error = static_cast<std::uint32_t>(errno);
@@ -218,8 +190,30 @@ void* keep_fd(int fd) {
 }
 int fd_of(void* handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)) - 1; }
 
-// All n bytes, however many calls that takes.
-void write_fd(int fd, const char* from, std::size_t n) {
+void close_keeping_error(void* handle) {
+    if (!handle) return;
+    std::uint32_t saved = g_last_error;
+    ::close(fd_of(handle));
+    g_last_error = saved;
+}
+
+// The one read loop: up to n bytes, fewer only at the end of the file.
+std::size_t read_up_to(int fd, char* into, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t got = ::read(fd, into + done, n - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw_errno();
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// The one write loop: all n bytes.
+void write_all(int fd, const char* from, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         ssize_t put = ::write(fd, from + done, n - done);
@@ -230,15 +224,39 @@ void write_fd(int fd, const char* from, std::size_t n) {
         done += static_cast<std::size_t>(put);
     }
 }
-}  // namespace
 
-bool ExclusiveFile::open_existing(const char* path) {
+// A reader and a holder open a file alike here. A folder, which open() would take, is no
+// file to read.
+void* open_to_read(const char* path) {
     struct stat st;
     if (::stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
         g_last_error = EISDIR;
-        return false;
+        return nullptr;
     }
-    handle_ = keep_fd(::open(path, O_RDONLY));
+    return keep_fd(::open(path, O_RDONLY));
+}
+}  // namespace
+
+FileReader::~FileReader() { close_keeping_error(handle_); }
+
+bool FileReader::open(const char* path) {
+    handle_ = open_to_read(path);
+    return handle_ != nullptr;
+}
+
+std::size_t FileReader::read(char* into, std::size_t n) { return read_up_to(fd_of(handle_), into, n); }
+
+std::string FileReader::read_rest() {
+    std::string data;
+    char buffer[1 << 16];
+    while (std::size_t got = read(buffer, sizeof buffer)) data.append(buffer, got);
+    return data;
+}
+
+ExclusiveFile::~ExclusiveFile() { close_keeping_error(handle_); }
+
+bool ExclusiveFile::open_existing(const char* path) {
+    handle_ = open_to_read(path);
     return handle_ != nullptr;
 }
 
@@ -256,21 +274,9 @@ std::uint64_t ExclusiveFile::size() const {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::size_t ExclusiveFile::read(char* into, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::read(fd_of(handle_), into + done, n - done);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw_errno();
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
+std::size_t ExclusiveFile::read(char* into, std::size_t n) { return read_up_to(fd_of(handle_), into, n); }
 
-void ExclusiveFile::write(const char* from, std::size_t n) { write_fd(fd_of(handle_), from, n); }
+void ExclusiveFile::write(const char* from, std::size_t n) { write_all(fd_of(handle_), from, n); }
 
 // The same rules as on Windows: a new name is made at once, a taken one gets a temporary file
 // beside it that is renamed over it on commit.
@@ -281,6 +287,27 @@ struct ReplacementFile::State {
     ~State() {
         if (fd >= 0) ::close(fd);
         if (!done && !written.empty()) ::unlink(written.c_str());
+    }
+    bool make_temporary(const char* path, bool keep_open) {
+        const std::string full = full_path(path);
+        static std::uint32_t counter = 0;
+        for (std::uint32_t attempt = 0; attempt < kReplacementAttempts; ++attempt) {
+            std::string name = replacement_name(full, static_cast<std::uint32_t>(::getpid()), ++counter);
+            int made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (made >= 0) {
+                if (keep_open)
+                    fd = made;
+                else
+                    ::close(made);
+                target = path;
+                written = std::move(name);
+                replacing = true;
+                return true;
+            }
+            if (errno != EEXIST) break;
+        }
+        g_last_error = static_cast<std::uint32_t>(errno);
+        return false;
     }
 };
 
@@ -302,24 +329,22 @@ bool ReplacementFile::open(const char* path) {
         g_last_error = static_cast<std::uint32_t>(errno);
         return false;
     }
-    const std::string target(path), full = full_path(path);
-    static std::uint32_t counter = 0;
-    for (std::uint32_t attempt = 0; attempt < kReplacementAttempts; ++attempt) {
-        std::string name = replacement_name(full, static_cast<std::uint32_t>(::getpid()), ++counter);
-        s.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (s.fd >= 0) {
-            s.target = target;
-            s.written = std::move(name);
-            s.replacing = true;
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    g_last_error = static_cast<std::uint32_t>(errno);
-    return false;
+    return s.make_temporary(path, true);
 }
 
-void ReplacementFile::write(const char* from, std::size_t n) { write_fd(state_->fd, from, n); }
+bool ReplacementFile::reserve(const char* path) {
+    State& s = *state_;
+    struct stat st;
+    if (::stat(path, &st) != 0 && errno == ENOENT) {
+        s.target = s.written = path;
+        return true;
+    }
+    return s.make_temporary(path, false);
+}
+
+const std::string& ReplacementFile::name() const { return state_->written; }
+
+void ReplacementFile::write(const char* from, std::size_t n) { write_all(state_->fd, from, n); }
 
 void ReplacementFile::finish() {
     State& s = *state_;
@@ -338,7 +363,6 @@ bool ReplacementFile::commit() {
     s.done = true;
     return true;
 }
-
-// --- end of services for the variable and encoding actions -----------------------------
+// --- end of the one way into a file -------------------------------------------------------
 
 }  // namespace ov::sys

@@ -3,13 +3,15 @@
 #include "support/little_endian.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
 
-#include "actions/files/file_io_win.h"
 #include "actions/files/icon_format.h"
 #include "call.h"
 #include "frame/failure.h"
 #include "string_ids.h"
 #include "support/bitmap_file_win.h"
+#include "frame/sys.h"
 
 namespace ov {
 
@@ -103,7 +105,11 @@ std::vector<std::uint8_t> icon_file_bytes(HICON icon) {
     return out;
 }
 
-void save_icon_file(const char* path, HICON icon) { write_whole_file(path, icon_file_bytes(icon)); }
+void save_icon_file(const char* path, HICON icon) {
+    const std::vector<std::uint8_t> bytes = icon_file_bytes(icon);
+    if (!sys::write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        throw_file_failure(MsgCannotCreateFile, path);
+}
 
 LoadedIcon icon_from_file_bytes(const std::vector<std::uint8_t>& in) {
     auto entries = icon::read_directory(in.data(), in.size());
@@ -138,6 +144,10 @@ LoadedIcon icon_from_file_bytes(const std::vector<std::uint8_t>& in) {
     return out;
 }
 
-LoadedIcon load_icon_file(const char* path) { return icon_from_file_bytes(read_whole_file(path)); }
+LoadedIcon load_icon_file(const char* path) {
+    const std::optional<std::string> bytes = sys::read_file(path);
+    if (!bytes) throw_file_failure(MsgCannotOpenFile, path);
+    return icon_from_file_bytes(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+}
 
 }  // namespace ov

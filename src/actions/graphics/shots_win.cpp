@@ -4,7 +4,8 @@
 #include "frame/failure.h"
 #include "support/bitmap_file_win.h"
 #include "support/owners_win.h"
-#include "support/safe_replace_win.h"
+#include "frame/string_ids.h"
+#include "frame/sys.h"
 
 namespace ov {
 
@@ -50,7 +51,8 @@ bool CaptureWindowToFile(HWND window, const char* path) {
 }
 
 void save_picture_file(const char* path, HBITMAP bitmap, int bits_per_pixel, HDC display) {
-    replace_file(path, bitmap_file_bytes(bitmap, bits_per_pixel, display).view());
+    if (!sys::write_file(path, bitmap_file_bytes(bitmap, bits_per_pixel, display).view()))
+        throw_file_failure(MsgCannotCreateFile, path);
 }
 
 }  // namespace ov

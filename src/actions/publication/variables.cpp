@@ -2,6 +2,7 @@
 // a chosen set of publication variables. The module stores no variables: to learn which
 // exist it has the host dump them into a temporary file ("SaveVariables") and reads it back.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,14 @@ constexpr std::uint32_t kInvalidNameCode = 123;
 
 // True when the text can stand between the double quotes of one script line as it is.
 bool fits_between_quotes(std::string_view text) { return text.find_first_of("\"\r\n") == std::string_view::npos; }
+
+// A script or the host's dump of its variables, whole; a file that cannot be opened or read
+// ends the action with the system's reason.
+std::string read_script_file(const char* path) {
+    std::optional<std::string> text = sys::read_file(path);
+    if (!text) throw_last_error();
+    return std::move(*text);
+}
 
 std::string quoted(std::string_view text) {
     std::string out;
@@ -99,7 +108,7 @@ public:
         host::run_script("SaveVariables " + quoted(path));
         std::vector<DumpLine> lines;
         if (!file_exists(path.c_str())) return lines;
-        std::string text = sys::read_file(path.c_str());
+        std::string text = read_script_file(path.c_str());
         sys::delete_file(path.c_str());
         std::size_t value_start = 0;
         for (std::string_view line : text_lines(text)) {
@@ -168,7 +177,7 @@ bool ovExecAction(Call& c) {
 bool ovExecActions(Call& c) {
     const char* path = c.c_str(0);
     if (!file_exists(path)) return true;
-    std::string script = sys::read_file(path);
+    std::string script = read_script_file(path);
     for (std::string_view line : text_lines(script)) host::run_script(line);
     return true;
 }
@@ -224,7 +233,7 @@ bool ovSaveVariables(Call& c) {
         }
     }
     // A selection that matches nothing leaves the target as it was.
-    if (!out.empty()) sys::write_file(target, out);
+    if (!out.empty() && !sys::write_file(target, out)) throw_last_error();
     return true;
 }
 

@@ -159,7 +159,8 @@ template <class Search>
 void search_lines(Call& c, std::string_view source, Search search) {
     const bool case_sensitive = read_bool(c.arg(2));
     if (file_exists(source.data())) {
-        sys::FileReader file(source.data());
+        sys::FileReader file;
+        if (!file.open(source.data())) throw_last_error();
         strings::FileSource text(file);
         strings::LineFinder lines(text, c.arg(1), case_sensitive);
         search(lines);

@@ -12,7 +12,7 @@
 #include "string_ids.h"
 #include "support/automation_win.h"
 #include "support/com_owners_win.h"
-#include "support/safe_replace_win.h"
+#include "frame/sys.h"
 #include "text.h"
 
 namespace ov {
@@ -104,7 +104,7 @@ bool ovAddShortcut(Call& c) {
     // An earlier shortcut of that name is replaced only by a link saved whole beside it: a
     // save that fails, even half-way, leaves it as it was. The file existing afterwards
     // proves nothing on its own.
-    file_replacement saved;
+    sys::ReplacementFile saved;
     if (!saved.reserve(name.c_str())) return c.fail_last_error();
     hr = file->Save(to_bstr(saved.name()).get(), FALSE);
     if (FAILED(hr)) return c.fail(link_failure(hr));
