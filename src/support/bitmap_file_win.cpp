@@ -6,9 +6,9 @@
 
 #include "call.h"
 #include "frame/failure.h"
+#include "frame/sys.h"
 #include "string_ids.h"
 #include "support/owners_win.h"
-#include "frame/sys.h"
 
 namespace ov {
 
@@ -108,8 +108,8 @@ void save_rows_file(const char* path, int width, int height, int bits, const voi
     if (!file.commit()) throw_file_failure(MsgCannotCreateFile, path);
 }
 
-void save_bitmap_file(const char* path, HBITMAP bitmap, int bits_per_pixel) {
-    if (!sys::write_file(path, bitmap_file_bytes(bitmap, bits_per_pixel).view()))
+void save_bitmap_file(const char* path, HBITMAP bitmap, int bits_per_pixel, HDC display) {
+    if (!sys::write_file(path, bitmap_file_bytes(bitmap, bits_per_pixel, display).view()))
         throw_file_failure(MsgCannotCreateFile, path);
 }
 

@@ -47,8 +47,11 @@ FileImage bitmap_file_bytes(HBITMAP bitmap, int bits_per_pixel, HDC display = nu
 // created or replaced whole or not at all, as save_bitmap_file does.
 void save_rows_file(const char* path, int width, int height, int bits, const void* rows);
 
-// Writes that image to `path`, creating or replacing the file whole or not at all. Throws ov::Failure
-// "Cannot create file "<full path>". <system message>" when the file cannot be created.
-void save_bitmap_file(const char* path, HBITMAP bitmap, int bits_per_pixel);
+// Writes that image to `path`, creating or replacing the file whole or not at all: an earlier
+// file of that name stays as it was until the new one, written beside it, takes its place.
+// Throws ov::Failure "Cannot create file "<full path>". <system message>" when the file cannot
+// be created or put in place, or with the system's message when writing fails. `display` as
+// for bitmap_file_bytes.
+void save_bitmap_file(const char* path, HBITMAP bitmap, int bits_per_pixel, HDC display = nullptr);
 
 }  // namespace ov

@@ -9,9 +9,9 @@
 #include "actions/files/icon_format.h"
 #include "call.h"
 #include "frame/failure.h"
+#include "frame/sys.h"
 #include "string_ids.h"
 #include "support/bitmap_file_win.h"
-#include "frame/sys.h"
 
 namespace ov {
 

@@ -19,7 +19,7 @@ bool ovScreenAreaShot(Call& c) {
     // be made or a file that cannot be written is the action's reported failure, with its reason.
     return c.guarded([&] {
         const bool chosen = area.Execute();
-        if (chosen) save_picture_file(c.c_str(2), area.Bitmap.get(), display_bits_per_pixel());
+        if (chosen) save_bitmap_file(c.c_str(2), area.Bitmap.get(), display_bits_per_pixel());
         c.set(3, chosen ? "True" : "Cancel");
         return true;
     }, {}, 3);

@@ -4,8 +4,6 @@
 #include "frame/failure.h"
 #include "support/bitmap_file_win.h"
 #include "support/owners_win.h"
-#include "frame/string_ids.h"
-#include "frame/sys.h"
 
 namespace ov {
 
@@ -46,13 +44,8 @@ bool CaptureWindowToFile(HWND window, const char* path) {
     unique_hbitmap picture(CreateCompatibleBitmap(source.get(), width, height));
     if (!picture) throw_last_error();
     copy_block(source.get(), picture.get(), width, height);
-    save_picture_file(path, picture.get(), bits, source.get());
+    save_bitmap_file(path, picture.get(), bits, source.get());
     return true;
-}
-
-void save_picture_file(const char* path, HBITMAP bitmap, int bits_per_pixel, HDC display) {
-    if (!sys::write_file(path, bitmap_file_bytes(bitmap, bits_per_pixel, display).view()))
-        throw_file_failure(MsgCannotCreateFile, path);
 }
 
 }  // namespace ov

@@ -9,10 +9,10 @@
 
 #include "actions/system/shell_texts.h"
 #include "call.h"
+#include "frame/sys.h"
 #include "string_ids.h"
 #include "support/automation_win.h"
 #include "support/com_owners_win.h"
-#include "frame/sys.h"
 #include "text.h"
 
 namespace ov {
