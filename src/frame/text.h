@@ -1,5 +1,5 @@
-// Text rules shared by all actions: trimming, number and yes/no readings, list splitting,
-// decimal text, temporary paths, GUID text, the module's random generator, existence tests.
+// Text rules shared by all actions: the length of a zero-terminated text, trimming, number and
+// yes/no readings, list splitting, decimal text, GUID text.
 #pragma once
 
 #include <cstddef>
@@ -42,20 +42,7 @@ std::string decimal(std::int64_t value);
 // n occurrences of the separator give n + 1 pieces; an empty separator gives the whole text.
 std::vector<std::string_view> split(std::string_view separator, std::string_view text);
 
-// The system's temporary directory, a new GUID text, and ".ext" unless ext is blank.
-std::string temp_file_path(std::string_view extension);
+// A new GUID in its 38-character registry form.
 std::string guid_text();
-
-// The shared random generator: seed 0 at load, a linear congruential step per pick.
-std::uint32_t random_pick(std::uint32_t n);  // 0 .. n-1, n >= 1
-void random_reseed();
-
-// True when the path's last character is a backslash; under a double-byte code page a
-// trail byte of the same value (the second byte of a character such as U+8868 in code
-// page 932) is not one.
-bool ends_with_backslash(std::string_view path);
-
-bool file_exists(const char* path);
-bool directory_exists(const char* path);
 
 }  // namespace ov

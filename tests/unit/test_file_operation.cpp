@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actions/files/file_operation.h"
-#include "text.h"
+#include "frame/paths.h"
 #include "sys.h"
 #include "sys_plain.h"
 

@@ -10,7 +10,7 @@
 #include "fake_host.h"
 #include "sys.h"
 #include "sys_plain.h"
-#include "text.h"
+#include "frame/random.h"
 
 using namespace ov;
 using namespace ov::strings;

@@ -1,4 +1,4 @@
-// The shared text rules: trimming, integer, boolean and list readings, temporary paths.
+// The shared text rules: text length, trimming, integer, boolean and list readings.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -7,8 +7,6 @@
 #include <cstring>
 
 #include "call.h"
-#include "sys.h"
-#include "sys_plain.h"
 #include "text.h"
 
 using namespace ov;
@@ -125,39 +123,4 @@ TEST(ListSplitting, PiecesAndSeparators) {
     EXPECT_EQ(split("aa", "aaa"), (V{"", "a"}));
     EXPECT_EQ(split("", "a|b"), (V{"a|b"}));
     EXPECT_EQ(split("|", " a | b "), (V{" a ", " b "}));
-}
-
-TEST(TempFilePath, DirectoryGuidAndExtension) {
-    sys::plain_set_temp_path("C:\\Temp\\");
-    std::string blank = temp_file_path("  ");
-    EXPECT_EQ(blank.rfind("C:\\Temp\\{", 0), 0u);
-    EXPECT_EQ(blank.size(), 8u + 38u);
-    EXPECT_EQ(blank.back(), '}');
-    std::string log = temp_file_path(".log");
-    EXPECT_EQ(log.substr(8 + 38), "..log");
-    EXPECT_EQ(temp_file_path(" txt").substr(8 + 38), ". txt");  // not trimmed
-    // Only the directory part of the answer is kept.
-    sys::plain_set_temp_path("C:\\Temp\\junk");
-    EXPECT_EQ(temp_file_path("").rfind("C:\\Temp\\{", 0), 0u);
-    sys::plain_set_temp_path("/tmp/");
-}
-
-TEST(RandomPick, SameSequenceFromSeedZero) {
-    // The generator restarted from seed 0, the one the module starts with.
-    const auto from_zero = [] {
-        sys::plain_set_reseed_value(0);
-        random_reseed();
-    };
-    from_zero();
-    // seed 1, then 134775814, ...; the pick is the high half of seed * n.
-    std::uint32_t s = 0;
-    for (int i = 0; i < 5; ++i) {
-        s = s * 134775813u + 1u;
-        EXPECT_EQ(random_pick(1000), static_cast<std::uint32_t>((std::uint64_t(s) * 1000) >> 32));
-    }
-    from_zero();
-    std::uint32_t first = random_pick(7);
-    from_zero();
-    EXPECT_EQ(random_pick(7), first);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(random_pick(1), 0u);
 }

@@ -14,6 +14,7 @@
 #include "current_folder_win.h"
 #include "dialog_options.h"
 #include "file_names.h"
+#include "frame/paths.h"
 #include "item_dialog_win.h"
 #include "string_ids.h"
 #include "support/automation_win.h"

@@ -10,6 +10,7 @@
 
 #include "actions/files/drop_files.h"
 #include "call.h"
+#include "frame/paths.h"
 #include "string_ids.h"
 #include "support/module_win.h"
 #include "support/owners_win.h"

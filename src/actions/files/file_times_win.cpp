@@ -9,11 +9,11 @@
 #include "actions/files/icon_file_win.h"
 #include "call.h"
 #include "frame/failure.h"
+#include "frame/paths.h"
 #include "support/bitmap_file_win.h"
 #include "support/datetime.h"
 #include "support/module_win.h"
 #include "support/owners_win.h"
-#include "text.h"
 
 namespace ov {
 

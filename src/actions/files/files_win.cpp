@@ -13,6 +13,8 @@
 
 #include "actions/files/file_operation.h"
 #include "call.h"
+#include "frame/paths.h"
+#include "frame/random.h"
 #include "support/automation_win.h"
 #include "support/com_owners_win.h"
 #include "support/owners_win.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "call.h"
+#include "frame/paths.h"
 #include "string_ids.h"
 #include "support/system_proc_win.h"
 #include "text.h"

@@ -7,9 +7,9 @@
 
 #include "actions/internet/coding.h"
 #include "call.h"
+#include "frame/paths.h"
 #include "string_ids.h"
 #include "sys.h"
-#include "text.h"
 
 namespace ov {
 

@@ -11,12 +11,12 @@
 #include "actions/plugins/foreign_call_win.h"
 #include "call.h"
 #include "catalogue.h"
+#include "frame/paths.h"
 #include "host.h"
 #include "string_ids.h"
 #include "support/module_win.h"
 #include "support/owners_win.h"
 #include "sys.h"
-#include "text.h"
 
 namespace ov {
 

@@ -3,6 +3,7 @@
 
 #include "actions/plugins/nbp_file_win.h"
 #include "call.h"
+#include "frame/paths.h"
 #include "host.h"
 #include "text.h"
 

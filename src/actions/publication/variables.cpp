@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "call.h"
+#include "frame/paths.h"
 #include "host.h"
 #include "string_ids.h"
 #include "sys.h"

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "call.h"
+#include "frame/paths.h"
+#include "frame/random.h"
 #include "line_search.h"
 #include "string_rules.h"
 #include "sys.h"

@@ -1,6 +1,6 @@
 #include "actions/system/shell_texts.h"
 
-#include "text.h"
+#include "frame/paths.h"
 #include "sys.h"
 
 namespace ov {

@@ -9,6 +9,7 @@
 
 #include "actions/system/shell_texts.h"
 #include "call.h"
+#include "frame/paths.h"
 #include "frame/sys.h"
 #include "string_ids.h"
 #include "support/automation_win.h"
