@@ -2,10 +2,10 @@
 
 #include <cstring>
 #if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
 #include <emmintrin.h>
 #endif
 
+#include "frame/cpu.h"
 #include "frame/failure.h"
 #include "frame/message.h"
 #include "string_ids.h"
@@ -14,16 +14,6 @@
 namespace ov {
 
 namespace {
-#if defined(__i386__)
-bool detect_sse2() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
-}
-#elif defined(__x86_64__)
-bool detect_sse2() { return true; }
-#else
-bool detect_sse2() { return false; }
-#endif
 #if defined(__i386__) || defined(__x86_64__)
 // Aligned 16-byte loads never cross a page boundary, so none touches a page the text does
 // not reach, though it may read bytes past the terminator within the text's last page.
@@ -43,13 +33,6 @@ __attribute__((target("sse2"), no_sanitize("address"))) std::size_t length_sse2(
 }
 #endif
 }  // namespace
-
-// Asked once, at the first call: what the processor offers does not change while the module
-// is loaded, and a look-up made at a first call serves the start-up of other files as well.
-bool cpu_has_sse2() {
-    static const bool sse2 = detect_sse2();
-    return sse2;
-}
 
 std::size_t text_length(const char* text) {
 #if defined(__i386__) || defined(__x86_64__)

@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
+// The line search still takes the processor seam through this header.
+#include "frame/cpu.h"
+
 namespace ov {
 
 // The length of a zero-terminated text. A parameter may hold many megabytes, and the C
 // library's loop is slow on some systems: this one takes 16 bytes a step where the processor
 // has SSE2.
 std::size_t text_length(const char* text);
-// Whether the processor has SSE2: every one that runs a current Windows does; older ones take
-// the plain loops.
-bool cpu_has_sse2();
 
 // Characters 0..32 are blanks for trimming.
 inline bool is_blank_char(unsigned char c) { return c <= 32; }

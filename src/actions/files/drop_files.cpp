@@ -5,8 +5,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "frame/cpu.h"
 #include "support/little_endian.h"
-#include "text.h"
 
 namespace ov::drop {
 
