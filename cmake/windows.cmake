@@ -26,9 +26,11 @@ target_include_directories(ovobjects PUBLIC ${OV_INCLUDE_DIRS})
 set(OV_PATH_MAPS -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 target_compile_options(ovobjects PRIVATE ${OV_WARNINGS} ${OV_PATH_MAPS} -Os -ffunction-sections -fdata-sections)
 target_compile_definitions(ovobjects PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
-# The line search's vector loops run over whole files, and the file-list walk over lists of
-# any length: compiled for speed, not size.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/actions/strings/line_search.cpp
+# The line search's loops run over whole files, and the file-list walk over lists of any
+# length: compiled for speed, not size.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/actions/strings/line_kernels.cpp
+                            ${CMAKE_SOURCE_DIR}/src/actions/strings/line_plan.cpp
+                            ${CMAKE_SOURCE_DIR}/src/actions/strings/line_search.cpp
                             ${CMAKE_SOURCE_DIR}/src/actions/files/drop_files.cpp PROPERTIES COMPILE_OPTIONS -O2)
 
 add_library(ovKitR SHARED $<TARGET_OBJECTS:ovobjects> ${OV_MODULE_LIFE} src/resources/ovKitR.rc src/frame/ovKitR.def)

@@ -1,6 +1,6 @@
 #include "frame/cpu.h"
 
-#if defined(__i386__)
+#if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
 
@@ -9,17 +9,27 @@ namespace ov {
 namespace {
 struct Features {
     bool sse2 = false;
+    bool avx2 = false;
 };
 
-#if defined(__i386__)
+#if defined(__i386__) || defined(__x86_64__)
 Features detect() {
     Features f;
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    f.sse2 = __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) != 0;
+    unsigned a1 = 0, b1 = 0, c1 = 0, d1 = 0;
+    const bool leaf1 = __get_cpuid(1, &a1, &b1, &c1, &d1);
+#if defined(__x86_64__)
+    f.sse2 = true;
+#else
+    f.sse2 = leaf1 && (d1 & bit_SSE2) != 0;
+#endif
+    if (!f.sse2 || !leaf1 || !(c1 & bit_OSXSAVE) || !(c1 & bit_AVX) || !(c1 & bit_POPCNT)) return f;
+    unsigned lo = 0, hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 6) != 6) return f;
+    unsigned a7 = 0, b7 = 0, c7 = 0, d7 = 0;
+    f.avx2 = __get_cpuid_count(7, 0, &a7, &b7, &c7, &d7) && (b7 & bit_AVX2) != 0;
     return f;
 }
-#elif defined(__x86_64__)
-Features detect() { return {.sse2 = true}; }
 #else
 Features detect() { return {}; }
 #endif
@@ -34,5 +44,6 @@ const Features& features() {
 }  // namespace
 
 bool cpu_has_sse2() { return features().sse2; }
+bool cpu_has_avx2() { return features().avx2; }
 
 }  // namespace ov

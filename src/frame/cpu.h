@@ -7,5 +7,8 @@ namespace ov {
 // Whether the processor has SSE2: every one that runs a current Windows does; older ones take
 // the plain loops.
 bool cpu_has_sse2();
+// Whether it has AVX2 and POPCNT, and the system keeps the wide registers across thread
+// switches.
+bool cpu_has_avx2();
 
 }  // namespace ov

@@ -9,9 +9,6 @@
 #include <string_view>
 #include <vector>
 
-// The line search still takes the processor seam through this header.
-#include "frame/cpu.h"
-
 namespace ov {
 
 // The length of a zero-terminated text. A parameter may hold many megabytes, and the C

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "code_pages.h"
+#include "actions/strings/line_plan.h"
 #include "actions/strings/line_search.h"
 #include "fake_host.h"
 #include "sys.h"

@@ -24,6 +24,9 @@
 // system once per search, folded into that filter (a text byte is tested against every byte
 // that upper-cases to the needle's), so only candidates are upper-cased. Under a multi-byte
 // code page each line is upper-cased by the system on its own.
+//
+// This file holds the finder and the sources it reads; the byte loops it runs are in
+// line_kernels.h, and the choice of the filter's bytes in line_plan.h.
 #pragma once
 
 #include <array>
@@ -31,6 +34,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "actions/strings/line_kernels.h"
 
 namespace ov::sys {
 class FileReader;
@@ -80,61 +85,6 @@ public:
 private:
     sys::FileReader& file_;
 };
-
-namespace detail {
-// The vector instructions the helpers use; each level gives the same answers.
-enum class Isa { plain, sse2, avx2 };
-// The best this processor has (and the system keeps across thread switches).
-Isa best_isa();
-
-struct MatchPlan;
-using MatchFn = const char* (*)(const char* b, const char* e, const MatchPlan& plan);
-// From b, whole blocks of starts that hold no candidate and no zero byte, their line breaks
-// added to *breaks: the first start not passed over (b when none is). Starts lie before
-// starts_end; no byte at or after bytes_end is read.
-using SkipFn = const char* (*)(const char* b, const char* starts_end, const char* bytes_end, const MatchPlan& plan,
-                               std::uint64_t* breaks);
-
-// Bytes that may stand at one offset of a match: up to three values (a value repeated when
-// fewer), or one value that the text byte must equal once ORed with fold.
-struct ByteClass {
-    int kind = 0;  // 0: one value, 1: one value after the fold, 3: any of three values
-    unsigned char fold = 0;
-    unsigned char values[3] = {};
-};
-
-// How to find the next match of a needle: a filter on two offsets of it, then a check of
-// every byte (as they stand, or through the upper-casing table).
-struct MatchPlan {
-    const char* needle = nullptr;
-    std::size_t size = 0;
-    const char* upper = nullptr;  // the upper-casing table, or null for an exact match
-    std::size_t first_offset = 0, second_offset = 0;
-    ByteClass first, second;
-    bool second_rarer = false;  // the byte at the second offset is the less common one
-    // Further offsets that the pass over quiet text tests where the first two let a start
-    // through (classes of kind 0 or 1 only).
-    static constexpr int kMostExtras = 4;
-    int extras = 0;
-    std::size_t extra_offsets[kMostExtras] = {};
-    ByteClass extra[kMostExtras];
-    MatchFn find = nullptr;
-    SkipFn skip = nullptr;  // null where the level has none
-    // Starts the filter let through to the check of every byte, since the finder last looked.
-    mutable std::uint32_t probes = 0;
-};
-
-// How often each byte stands in a sample of the text.
-using ByteCounts = std::array<std::uint32_t, 256>;
-// Adds the bytes of [b, e) to counts.
-void count_bytes(const char* b, const char* e, ByteCounts& counts);
-// The plan for a needle (which must outlive it): the offsets whose bytes, or the bytes the
-// table upper-cases to them, are the rarest in counts (without counts: in ordinary text),
-// the second of them the one that lets fewest starts of the stretch through with the first.
-// False when no offset can be filtered (a table that upper-cases too many bytes to one).
-bool plan_match(std::string_view needle, const std::array<char, 256>* table, const ByteCounts* counts,
-                std::string_view stretch, Isa level, MatchPlan& plan);
-}  // namespace detail
 
 // How a search is carried out. The actions take the defaults: the best vector instructions
 // the processor has and the system's own upper-casing. Tests and benchmarks name a lower
@@ -216,24 +166,5 @@ private:
     bool sync_start_ = true;
     std::string line_;  // the line so far (line-by-line search)
 };
-
-// Byte-level helpers, exposed for tests and benchmarks; each works at the level it is given,
-// which must be at most best_isa().
-namespace detail {
-// Line breaks in [b, e): every LF, and every CR not followed by an LF. No CR LF pair may
-// straddle b or e.
-std::uint64_t count_breaks(const char* b, const char* e, Isa level = best_isa());
-// The first CR or LF in [b, e), or e.
-const char* find_break(const char* b, const char* e, Isa level = best_isa());
-// The first zero byte in [b, e), or e.
-const char* find_zero(const char* b, const char* e, Isa level = best_isa());
-// count_breaks up to the first zero byte in [b, e), which *zero is set to (e when none).
-std::uint64_t count_breaks_to_zero(const char* b, const char* e, const char** zero, Isa level = best_isa());
-// The first CR, LF or zero byte in [b, e), or e.
-const char* find_break_or_zero(const char* b, const char* e, Isa level = best_isa());
-// The first occurrence of needle (m >= 1 bytes) in [b, e), or null.
-const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m,
-                       Isa level = best_isa());
-}  // namespace detail
 
 }  // namespace ov::strings
