@@ -1,5 +1,5 @@
 // The line search behind ovLineNumber and ovLineNumberEx, natively: the line list, both
-// case modes, double-byte characters, the byte-level helpers against plain references,
+// case modes, double-byte characters, the byte loops at every level against plain references,
 // and the two actions on texts and files through dispatch.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "code_pages.h"
+#include "actions/strings/line_kernels.h"
 #include "actions/strings/line_plan.h"
 #include "actions/strings/line_search.h"
 #include "fake_host.h"

@@ -67,22 +67,20 @@ MatchFn pick_kernel(Isa level, bool folded, int k1, int k2);
 // the text; null where the level has none.
 SkipFn pick_skip(Isa level, int k1, int k2, Pass pass);
 
-// Each of these works at the level it is given, which must be at most best_isa(); tests and
-// benchmarks also call them.
+// Each of these works at the level it is given, which must be at most best_isa().
 // Line breaks in [b, e): every LF, and every CR not followed by an LF. No CR LF pair may
 // straddle b or e.
-std::uint64_t count_breaks(const char* b, const char* e, Isa level = best_isa());
+std::uint64_t count_breaks(const char* b, const char* e, Isa level);
 // The first CR or LF in [b, e), or e.
-const char* find_break(const char* b, const char* e, Isa level = best_isa());
+const char* find_break(const char* b, const char* e, Isa level);
 // The first zero byte in [b, e), or e.
-const char* find_zero(const char* b, const char* e, Isa level = best_isa());
+const char* find_zero(const char* b, const char* e, Isa level);
 // count_breaks up to the first zero byte in [b, e), which *zero is set to (e when none).
-std::uint64_t count_breaks_to_zero(const char* b, const char* e, const char** zero, Isa level = best_isa());
+std::uint64_t count_breaks_to_zero(const char* b, const char* e, const char** zero, Isa level);
 // The first CR, LF or zero byte in [b, e), or e.
-const char* find_break_or_zero(const char* b, const char* e, Isa level = best_isa());
+const char* find_break_or_zero(const char* b, const char* e, Isa level);
 // The first occurrence of needle (m >= 1 bytes) in [b, e), or null.
-const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m,
-                       Isa level = best_isa());
+const char* find_bytes(const char* b, const char* e, const char* needle, std::size_t m, Isa level);
 // The n bytes at p upper-cased through the table.
 void upper_with_table(char* p, std::size_t n, const std::array<char, 256>& table, Isa level);
 
