@@ -1,11 +1,11 @@
-#include "call.h"
+#include "frame/call.h"
 
 #include <new>
 
-#include "host.h"
-#include "string_ids.h"
-#include "sys.h"
-#include "text.h"
+#include "frame/host.h"
+#include "frame/string_ids.h"
+#include "frame/sys.h"
+#include "frame/text.h"
 
 namespace ov {
 

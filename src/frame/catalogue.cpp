@@ -1,10 +1,10 @@
-#include "catalogue.h"
+#include "frame/catalogue.h"
 
 #include <array>
 
-#include "host.h"
-#include "string_ids.h"
-#include "sys.h"
+#include "frame/host.h"
+#include "frame/string_ids.h"
+#include "frame/sys.h"
 
 namespace ov {
 
@@ -12,7 +12,7 @@ namespace ov {
 // null in the native one.
 #define OV_HEADING(n, text)
 #define OV_ACTION(n, name, kind, hint, ...) bool name(Call&);
-#include "catalogue.def"
+#include "frame/catalogue.def"
 #undef OV_ACTION
 #undef OV_HEADING
 
@@ -30,7 +30,7 @@ constexpr std::array<Entry, kActionCount + kHeadingCount> kCatalogue = [] {
 #define OV_HEADING(n, text) rows[row++] = Entry{0, (heading = n), nullptr, {0}, 0};
 #define OV_ACTION(n, name, kind, hint, ...) \
     rows[row++] = Entry{n, heading, kind(name), {__VA_ARGS__}, std::size(std::initializer_list<int>{__VA_ARGS__})};
-#include "catalogue.def"
+#include "frame/catalogue.def"
 #undef OV_ACTION
 #undef OV_HEADING
     return rows;

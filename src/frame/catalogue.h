@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "call.h"
+#include "frame/call.h"
 
 namespace ov {
 

@@ -4,11 +4,11 @@
 #include <exception>
 #include <new>
 
-#include "call.h"
-#include "catalogue.h"
-#include "host.h"
-#include "string_ids.h"
-#include "sys.h"
+#include "frame/call.h"
+#include "frame/catalogue.h"
+#include "frame/host.h"
+#include "frame/string_ids.h"
+#include "frame/sys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "host.h"
+#include "frame/host.h"
 
-#include "sys.h"
-#include "text.h"
+#include "frame/sys.h"
+#include "frame/text.h"
 
 namespace ov {
 

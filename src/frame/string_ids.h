@@ -12,7 +12,7 @@ enum StringId : unsigned {
 
 enum MessageId : unsigned {
 #define OV_MESSAGE(sym, id, text) sym = id,
-#include "messages.def"
+#include "frame/messages.def"
 #undef OV_MESSAGE
 };
 

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "frame/text.h"
 
 #include <cstring>
 #if defined(__i386__) || defined(__x86_64__)
@@ -8,8 +8,8 @@
 #include "frame/cpu.h"
 #include "frame/failure.h"
 #include "frame/message.h"
-#include "string_ids.h"
-#include "sys.h"
+#include "frame/string_ids.h"
+#include "frame/sys.h"
 
 namespace ov {
 

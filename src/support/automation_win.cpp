@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "call.h"
-#include "string_ids.h"
+#include "frame/call.h"
+#include "frame/string_ids.h"
 #include "support/wide_text_win.h"
 
 namespace ov {

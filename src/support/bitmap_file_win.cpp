@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "call.h"
+#include "frame/call.h"
 #include "frame/failure.h"
+#include "frame/string_ids.h"
 #include "frame/sys.h"
-#include "string_ids.h"
 #include "support/owners_win.h"
 
 namespace ov {

@@ -1,6 +1,6 @@
 #include "support/colour_text.h"
 
-#include "text.h"
+#include "frame/text.h"
 
 namespace ov::colour {
 

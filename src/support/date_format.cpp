@@ -2,8 +2,8 @@
 // repeated letters replaced by parts of the value, the regional patterns applied in place.
 #include <algorithm>
 
+#include "frame/text.h"
 #include "support/datetime.h"
-#include "text.h"
 
 namespace ov {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "sys.h"
+#include "frame/sys.h"
 
 namespace ov {
 

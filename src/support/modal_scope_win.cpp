@@ -1,4 +1,4 @@
-#include "modal_scope.h"
+#include "support/modal_scope.h"
 
 #include "support/owners_win.h"
 

@@ -19,7 +19,7 @@
 #include <cxxabi.h>
 #include <cstdlib>
 
-#include "system_proc_win.h"
+#include "support/system_proc_win.h"
 
 namespace __gnu_cxx {
 // The C++ runtime's own release of its emergency exception pool.

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "frame/sys.h"
 #include "support/module_win.h"
 #include "support/owners_win.h"
-#include "sys.h"
 
 namespace ov::sys {
 

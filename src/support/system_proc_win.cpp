@@ -1,4 +1,4 @@
-#include "system_proc_win.h"
+#include "support/system_proc_win.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The two colour conversions between the host's colour text and the hexadecimal one.
-#include "call.h"
+#include "frame/call.h"
 #include "support/colour_text.h"
 
 namespace ov {

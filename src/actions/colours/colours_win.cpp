@@ -1,7 +1,7 @@
 // The colour of the screen pixel under the mouse cursor.
 #include <windows.h>
 
-#include "call.h"
+#include "frame/call.h"
 #include "support/colour_text.h"
 #include "support/owners_win.h"
 

@@ -1,10 +1,10 @@
 // The "Conversions" actions. Those that read a decimal number answer an unreadable one with
 // the invalid-arguments report; ovHexToDecimal fails as an unhandled failure instead.
-#include "conversions.h"
+#include "actions/conversions/conversions.h"
 
-#include "call.h"
+#include "frame/call.h"
 #include "frame/hex_digits.h"
-#include "text.h"
+#include "frame/text.h"
 
 namespace ov {
 

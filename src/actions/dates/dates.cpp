@@ -2,10 +2,10 @@
 // whole days; none keeps state between calls.
 #include <cstdlib>
 
-#include "call.h"
+#include "frame/call.h"
+#include "frame/string_ids.h"
+#include "frame/text.h"
 #include "support/datetime.h"
-#include "string_ids.h"
-#include "text.h"
 
 namespace ov {
 

@@ -1,4 +1,4 @@
-#include "current_folder_win.h"
+#include "actions/dialogs/current_folder_win.h"
 
 #include <windows.h>
 

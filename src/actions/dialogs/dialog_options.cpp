@@ -1,6 +1,6 @@
-#include "dialog_options.h"
+#include "actions/dialogs/dialog_options.h"
 
-#include "text.h"
+#include "frame/text.h"
 
 namespace ov::dialogs {
 

@@ -10,18 +10,18 @@
 #include <cstring>
 #include <vector>
 
-#include "call.h"
-#include "current_folder_win.h"
-#include "dialog_options.h"
-#include "file_names.h"
+#include "actions/dialogs/current_folder_win.h"
+#include "actions/dialogs/dialog_options.h"
+#include "actions/dialogs/file_names.h"
+#include "actions/dialogs/item_dialog_win.h"
+#include "frame/call.h"
 #include "frame/paths.h"
-#include "item_dialog_win.h"
-#include "string_ids.h"
+#include "frame/string_ids.h"
+#include "frame/text.h"
 #include "support/automation_win.h"
 #include "support/com_owners_win.h"
 #include "support/modal_scope.h"
 #include "support/wide_text_win.h"
-#include "text.h"
 
 namespace ov {
 

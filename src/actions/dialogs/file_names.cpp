@@ -1,7 +1,7 @@
-#include "file_names.h"
+#include "actions/dialogs/file_names.h"
 
-#include "sys.h"
-#include "text.h"
+#include "frame/sys.h"
+#include "frame/text.h"
 
 namespace ov::dialogs {
 

@@ -5,16 +5,16 @@
 
 #include <cstring>
 
+#include "actions/dialogs/dialog_options.h"
+#include "actions/dialogs/font_text.h"
+#include "actions/dialogs/placement_win.h"
+#include "frame/call.h"
+#include "frame/host.h"
+#include "frame/sys.h"
+#include "frame/text.h"
 #include "support/colour_text.h"
-#include "call.h"
-#include "dialog_options.h"
-#include "font_text.h"
-#include "host.h"
-#include "placement_win.h"
 #include "support/modal_scope.h"
 #include "support/owners_win.h"
-#include "sys.h"
-#include "text.h"
 
 namespace ov {
 

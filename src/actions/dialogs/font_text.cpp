@@ -1,7 +1,7 @@
-#include "font_text.h"
+#include "actions/dialogs/font_text.h"
 
+#include "frame/text.h"
 #include "support/colour_text.h"
-#include "text.h"
 
 namespace ov::font {
 

@@ -1,14 +1,14 @@
-#include "item_dialog_win.h"
+#include "actions/dialogs/item_dialog_win.h"
 
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include "file_names.h"
+#include "actions/dialogs/file_names.h"
+#include "frame/sys.h"
 #include "support/com_owners_win.h"
 #include "support/modal_scope.h"
 #include "support/system_proc_win.h"
 #include "support/wide_text_win.h"
-#include "sys.h"
 
 namespace ov::dialogs {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file_names.h"
+#include "actions/dialogs/file_names.h"
 
 namespace ov::dialogs {
 

@@ -1,6 +1,6 @@
-#include "placement_win.h"
+#include "actions/dialogs/placement_win.h"
 
-#include "dialog_options.h"
+#include "actions/dialogs/dialog_options.h"
 
 namespace ov::dialogs {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "actions/files/drop_files.h"
-#include "call.h"
+#include "frame/call.h"
 #include "frame/paths.h"
-#include "string_ids.h"
+#include "frame/string_ids.h"
+#include "frame/sys.h"
+#include "frame/text.h"
 #include "support/module_win.h"
 #include "support/owners_win.h"
 #include "support/wide_text_win.h"
-#include "sys.h"
-#include "text.h"
 
 namespace ov {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "actions/files/storage_descriptor.h"
-#include "call.h"
-#include "host.h"
-#include "string_ids.h"
+#include "frame/call.h"
+#include "frame/host.h"
+#include "frame/string_ids.h"
+#include "frame/text.h"
 #include "support/owners_win.h"
-#include "text.h"
 
 namespace ov {
 

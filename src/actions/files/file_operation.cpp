@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "call.h"
-#include "string_ids.h"
-#include "text.h"
+#include "frame/call.h"
+#include "frame/string_ids.h"
+#include "frame/text.h"
 
 namespace ov {
 

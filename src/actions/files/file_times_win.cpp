@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "actions/files/icon_file_win.h"
-#include "call.h"
+#include "frame/call.h"
 #include "frame/failure.h"
 #include "frame/paths.h"
 #include "support/bitmap_file_win.h"

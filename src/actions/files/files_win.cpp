@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "actions/files/file_operation.h"
-#include "call.h"
+#include "frame/call.h"
 #include "frame/paths.h"
 #include "frame/random.h"
+#include "frame/string_ids.h"
+#include "frame/sys.h"
+#include "frame/text.h"
 #include "support/automation_win.h"
 #include "support/com_owners_win.h"
 #include "support/owners_win.h"
-#include "string_ids.h"
-#include "sys.h"
-#include "text.h"
 
 namespace ov {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "actions/files/icon_format.h"
-#include "call.h"
+#include "frame/call.h"
 #include "frame/failure.h"
+#include "frame/string_ids.h"
 #include "frame/sys.h"
-#include "string_ids.h"
 #include "support/bitmap_file_win.h"
 
 namespace ov {

@@ -4,10 +4,10 @@
 
 #include "actions/graphics/screen_area_win.h"
 #include "actions/graphics/shots_win.h"
-#include "call.h"
+#include "frame/call.h"
+#include "frame/text.h"
 #include "support/bitmap_file_win.h"
 #include "support/colour_text.h"
-#include "text.h"
 
 namespace ov {
 

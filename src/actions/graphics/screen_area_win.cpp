@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "call.h"
+#include "frame/call.h"
 #include "frame/failure.h"
-#include "string_ids.h"
+#include "frame/string_ids.h"
 #include "support/modal_scope.h"
 #include "support/module_win.h"
 

@@ -1,6 +1,6 @@
 #include "actions/graphics/shots_win.h"
 
-#include "call.h"
+#include "frame/call.h"
 #include "frame/failure.h"
 #include "support/bitmap_file_win.h"
 #include "support/owners_win.h"

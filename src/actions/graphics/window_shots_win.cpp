@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "actions/graphics/shots_win.h"
-#include "call.h"
-#include "text.h"
+#include "frame/call.h"
+#include "frame/text.h"
 
 namespace ov {
 

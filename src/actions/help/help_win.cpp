@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "call.h"
+#include "frame/call.h"
 #include "frame/paths.h"
-#include "string_ids.h"
+#include "frame/string_ids.h"
+#include "frame/text.h"
 #include "support/system_proc_win.h"
-#include "text.h"
 
 namespace ov {
 

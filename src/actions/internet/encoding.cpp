@@ -6,10 +6,10 @@
 #include <string>
 
 #include "actions/internet/coding.h"
-#include "call.h"
+#include "frame/call.h"
 #include "frame/paths.h"
-#include "string_ids.h"
-#include "sys.h"
+#include "frame/string_ids.h"
+#include "frame/sys.h"
 
 namespace ov {
 

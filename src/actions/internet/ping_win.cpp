@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "call.h"
-#include "string_ids.h"
+#include "frame/call.h"
+#include "frame/string_ids.h"
+#include "frame/text.h"
 #include "support/owners_win.h"
 #include "support/system_proc_win.h"
-#include "text.h"
 
 namespace ov {
 

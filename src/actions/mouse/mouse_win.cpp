@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "call.h"
-#include "text.h"
+#include "frame/call.h"
+#include "frame/text.h"
 
 namespace ov {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "call.h"
-#include "string_ids.h"
+#include "frame/call.h"
+#include "frame/string_ids.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <utility>
 
 #include "actions/plugins/foreign_call_win.h"
-#include "call.h"
-#include "catalogue.h"
+#include "frame/call.h"
+#include "frame/catalogue.h"
+#include "frame/host.h"
 #include "frame/paths.h"
-#include "host.h"
-#include "string_ids.h"
+#include "frame/string_ids.h"
+#include "frame/sys.h"
 #include "support/module_win.h"
 #include "support/owners_win.h"
-#include "sys.h"
 
 namespace ov {
 

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "actions/plugins/nbp_file_win.h"
-#include "call.h"
+#include "frame/call.h"
+#include "frame/host.h"
 #include "frame/paths.h"
-#include "host.h"
-#include "text.h"
+#include "frame/text.h"
 
 namespace ov {
 

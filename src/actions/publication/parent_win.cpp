@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "call.h"
+#include "frame/call.h"
 #include "support/owners_win.h"
 #include "support/system_proc_win.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "call.h"
-#include "host.h"
+#include "frame/call.h"
+#include "frame/host.h"
 
 namespace ov {
 

@@ -1,8 +1,8 @@
 // The publication's subroutines, as the host lists them for query code 5.
-#include "call.h"
-#include "host.h"
-#include "sys.h"
-#include "text.h"
+#include "frame/call.h"
+#include "frame/host.h"
+#include "frame/sys.h"
+#include "frame/text.h"
 
 namespace ov {
 

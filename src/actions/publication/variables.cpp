@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "call.h"
+#include "frame/call.h"
+#include "frame/host.h"
 #include "frame/paths.h"
-#include "host.h"
-#include "string_ids.h"
-#include "sys.h"
-#include "text.h"
+#include "frame/string_ids.h"
+#include "frame/sys.h"
+#include "frame/text.h"
 
 namespace ov {
 

@@ -1,4 +1,4 @@
-#include "ansi_chars.h"
+#include "actions/strings/ansi_chars.h"
 
 namespace ov::ansi {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "sys.h"
+#include "frame/sys.h"
 
 namespace ov::ansi {
 

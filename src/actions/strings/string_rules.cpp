@@ -1,10 +1,10 @@
-#include "string_rules.h"
+#include "actions/strings/string_rules.h"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "ansi_chars.h"
-#include "sys.h"
+#include "actions/strings/ansi_chars.h"
+#include "frame/sys.h"
 
 namespace ov::strings {
 

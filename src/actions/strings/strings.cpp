@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "call.h"
+#include "actions/strings/line_search.h"
+#include "actions/strings/string_rules.h"
+#include "frame/call.h"
 #include "frame/paths.h"
 #include "frame/random.h"
-#include "line_search.h"
-#include "string_rules.h"
-#include "sys.h"
-#include "text.h"
+#include "frame/sys.h"
+#include "frame/text.h"
 
 namespace ov {
 

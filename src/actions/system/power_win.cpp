@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "call.h"
+#include "frame/call.h"
 #include "support/module_win.h"
 #include "support/owners_win.h"
 #include "support/system_proc_win.h"

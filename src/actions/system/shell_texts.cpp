@@ -1,7 +1,7 @@
 #include "actions/system/shell_texts.h"
 
 #include "frame/paths.h"
-#include "sys.h"
+#include "frame/sys.h"
 
 namespace ov {
 

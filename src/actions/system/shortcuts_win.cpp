@@ -8,13 +8,13 @@
 #include <string>
 
 #include "actions/system/shell_texts.h"
-#include "call.h"
+#include "frame/call.h"
 #include "frame/paths.h"
+#include "frame/string_ids.h"
 #include "frame/sys.h"
-#include "string_ids.h"
+#include "frame/text.h"
 #include "support/automation_win.h"
 #include "support/com_owners_win.h"
-#include "text.h"
 
 namespace ov {
 

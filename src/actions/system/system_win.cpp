@@ -10,12 +10,12 @@
 #include <string>
 
 #include "actions/system/shell_texts.h"
-#include "call.h"
+#include "frame/call.h"
+#include "frame/sys.h"
+#include "frame/text.h"
 #include "support/modal_scope.h"
 #include "support/module_win.h"
 #include "support/owners_win.h"
-#include "sys.h"
-#include "text.h"
 
 namespace ov {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "call.h"
-#include "text.h"
+#include "frame/call.h"
+#include "frame/text.h"
 
 namespace ov {
 
