@@ -2,7 +2,9 @@
 """Holds the floors and rooms of src/: every #include is resolved as the compiler resolves it,
 and the check fails on an include that goes up a floor, one that goes sideways into another
 room of the same floor, two files of one name anywhere in the tree, a piece of support/ that
-one heading alone uses, and pieces that include each other.
+one heading alone uses, pieces that include each other, and an include of a file of the tree that
+does not name it by its path from src/ (a bare "call.h" or "a_rules.h" is found all the same, but the
+reader has to know the include path to see where it lives).
 
 Floors, bottom to top: frame/ (the host's interface), support/ (shared pieces), actions/
 (one room per heading). resources/ (the resource script) stands above them all. A file may
@@ -208,6 +210,8 @@ def problems(src):
             target = resolve(src, rel, m.group(1), m.group(2))
             if target is None:
                 continue
+            if m.group(2) != target:
+                out.append(f'bare: {rel}:{number} names "{m.group(2)}" for {target} (name its path from src/)')
             there = place(target)
             if there is None:
                 out.append(f"on no floor: {rel}:{number} includes {target}")
@@ -228,7 +232,7 @@ def main(argv):
     for p in found:
         print(p)
     kinds = {"up:": "up", "sideways:": "sideways", "same name:": "shared names",
-             "one user:": "one-user pieces", "circle:": "circles"}
+             "one user:": "one-user pieces", "circle:": "circles", "bare:": "bare names"}
     counts = {k: sum(p.startswith(k) for p in found) for k in kinds}
     listed = ", ".join(f"{n} {kinds[k]}" for k, n in counts.items())
     print(f"includes: {listed}, {len(found) - sum(counts.values())} other")

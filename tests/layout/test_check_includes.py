@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The include check on small hand-made trees: each way a tree can break its floors and rooms
 is found (an include up or sideways, two files of one name, a piece of support/ that one
-heading alone uses, pieces that include each other), bare includes are resolved as the compiler
-resolves them, and a sound tree passes."""
+heading alone uses, pieces that include each other, an include not named by its path from
+src/), bare includes are resolved as the compiler resolves them, and a sound tree passes."""
 import contextlib
 import io
 import os
@@ -17,16 +17,16 @@ import check_includes  # noqa: E402
 # headings, a header and its source including each other as one piece.
 SOUND = {
     "frame/call.h": "#pragma once\n",
-    "frame/text.h": '#include "call.h"\n',
+    "frame/text.h": '#include "frame/call.h"\n',
     "frame/catalogue.def": "",
     "frame/reference/01-a.ref": "",
-    "support/owner.h": '#include <windows.h>\n#include "call.h"\n#include "text.h"\n',
-    "support/owner.cpp": '#include "support/owner.h"\n#include "owner.h"\n#include "catalogue.def"\n',
-    "actions/a/a.cpp": '#include "call.h"\n#include "support/owner.h"\n#include "a_rules.h"\n#include <vector>\n',
+    "support/owner.h": '#include <windows.h>\n#include "frame/call.h"\n#include "frame/text.h"\n',
+    "support/owner.cpp": '#include "support/owner.h"\n#include "frame/catalogue.def"\n',
+    "actions/a/a.cpp": '#include "frame/call.h"\n#include "support/owner.h"\n#include "actions/a/a_rules.h"\n#include <vector>\n',
     "actions/a/a_rules.h": '#  include "frame/text.h"\n#include "support/owner.h"\n',
-    "actions/b/b.cpp": '#include "text.h"\n#include "b_rules.h"\n',
+    "actions/b/b.cpp": '#include "frame/text.h"\n#include "actions/b/b_rules.h"\n',
     "actions/b/b_rules.h": '#include "support/owner.h"\n',
-    "resources/r.rc": '#include "../frame/catalogue.def"\n#include "version.h"\n',
+    "resources/r.rc": '#include "frame/catalogue.def"\n#include "resources/version.h"\n',
     "resources/version.h": "",
 }
 
@@ -110,10 +110,10 @@ class Check(unittest.TestCase):
             # A source nothing includes, such as a half of the frame's system seam, uses what it
             # includes on its own account: help.h has two users, heading a and seam_win.
             ("used by one heading and by a source of the frame's seam",
-             {"frame/seam.h": "", "support/seam_win.cpp": '#include "seam.h"\n#include "support/help.h"\n',
+             {"frame/seam.h": "", "support/seam_win.cpp": '#include "frame/seam.h"\n#include "support/help.h"\n',
               "support/help.h": "", "actions/a/a.cpp": a_cpp + '#include "support/help.h"\n'}, []),
             # A piece nothing includes has no users to count.
-            ("included by nothing", {"support/seam_win.cpp": '#include "call.h"\n'}, []),
+            ("included by nothing", {"support/seam_win.cpp": '#include "frame/call.h"\n'}, []),
         ]
         for name, changes, want in cases:
             with self.subTest(name):
@@ -126,14 +126,14 @@ class Check(unittest.TestCase):
             ("two pieces", {"actions/a/a.h": "", "actions/a/a_rules.cpp": '#include "actions/a/a.h"\n'},
              ["circle: actions/a/a -> actions/a/a_rules -> actions/a/a (actions/a/a.cpp:3 includes "
               "actions/a/a_rules.h; actions/a/a_rules.cpp:1 includes actions/a/a.h)"]),
-            ("three pieces round", {"frame/call.cpp": '#include "host.h"\n', "frame/host.h": "",
+            ("three pieces round", {"frame/call.cpp": '#include "frame/host.h"\n', "frame/host.h": "",
                                     "frame/host.cpp": '#include "frame/text.h"\n'},
              ["circle: frame/call -> frame/host -> frame/text -> frame/call (frame/call.cpp:1 includes "
               "frame/host.h; frame/host.cpp:1 includes frame/text.h; frame/text.h:1 includes frame/call.h)"]),
             # One finding for pieces tied together by more than one circle: the shortest through
             # the first, and the others named.
             ("two circles through one piece",
-             {"frame/call.cpp": '#include "host.h"\n#include "text.h"\n', "frame/host.h": "",
+             {"frame/call.cpp": '#include "frame/host.h"\n#include "frame/text.h"\n', "frame/host.h": "",
               "frame/host.cpp": '#include "frame/text.h"\n'},
              ["circle: frame/call -> frame/text -> frame/call (frame/call.cpp:2 includes frame/text.h; "
               "frame/text.h:1 includes frame/call.h; also in the circle: frame/host)"]),
@@ -152,7 +152,8 @@ class Check(unittest.TestCase):
     def test_bare_includes_resolve_as_the_compiler_does(self):
         cases = [
             # Found in the file's own folder first: a heading's own header is no fault.
-            ("own folder", {"actions/a/a.cpp": '#include "a_rules.h"\n'}, []),
+            ("own folder", {"actions/a/a.cpp": '#include "a_rules.h"\n'},
+             ['bare: actions/a/a.cpp:1 names "a_rules.h" for actions/a/a_rules.h (name its path from src/)']),
             # A bare name the compiler looks up in src/ and src/frame/ only: b_rules.h lives in
             # another heading, so this include does not reach it (the compiler would fail).
             ("not found from another heading", {"actions/a/a.cpp": '#include "b_rules.h"\n'}, []),
@@ -161,7 +162,28 @@ class Check(unittest.TestCase):
             # An angle include skips the own folder: <owner.h> from support/ finds nothing.
             ("angle include skips the own folder", {"support/owner.cpp": "#include <owner.h>\n"}, []),
             # The frame's folder is on the path: a bare call.h from an action is the frame's.
-            ("frame on the include path", {"actions/b/b.cpp": '#include "call.h"\n'}, []),
+            ("frame on the include path", {"actions/b/b.cpp": '#include "call.h"\n'},
+             ['bare: actions/b/b.cpp:1 names "call.h" for frame/call.h (name its path from src/)']),
+        ]
+        for name, changes, want in cases:
+            with self.subTest(name):
+                self.assertEqual(self.problems(changes), want)
+
+    def test_every_include_names_its_path_from_src(self):
+        cases = [
+            # Each way a quoted include can name a file found in the tree other than by its path.
+            ("a frame header by its bare name", {"support/owner.cpp": '#include "text.h"\n'},
+             ['bare: support/owner.cpp:1 names "text.h" for frame/text.h (name its path from src/)']),
+            ("a header of the own folder", {"actions/b/b.cpp": '#include "b_rules.h"\n'},
+             ['bare: actions/b/b.cpp:1 names "b_rules.h" for actions/b/b_rules.h (name its path from src/)']),
+            ("a path up and back", {"resources/r.rc": '#include "../frame/catalogue.def"\n'},
+             ['bare: resources/r.rc:1 names "../frame/catalogue.def" for frame/catalogue.def '
+              "(name its path from src/)"]),
+            # System and library headers are not the tree's: they keep their own names.
+            ("a system header in quotes", {"support/owner.cpp": '#include "windows.h"\n'}, []),
+            ("the tree in angle brackets, by its path", {"actions/b/b.cpp": "#include <frame/text.h>\n"}, []),
+            ("the tree in angle brackets, bare", {"actions/b/b.cpp": "#include <text.h>\n"},
+             ['bare: actions/b/b.cpp:1 names "text.h" for frame/text.h (name its path from src/)']),
         ]
         for name, changes, want in cases:
             with self.subTest(name):
@@ -172,6 +194,8 @@ class Check(unittest.TestCase):
         # src/support/owner.h: a sideways step inside the frame, not a step up.
         found = self.problems({"frame/support/owner.h": "", "frame/host.cpp": '#include "support/owner.h"\n'})
         self.assertEqual(found, ["same name: frame/support/owner.h, support/owner.h",
+                                 'bare: frame/host.cpp:1 names "support/owner.h" for frame/support/owner.h '
+                                 "(name its path from src/)",
                                  "sideways: frame/host.cpp:1 includes frame/support/owner.h (frame -> frame/support)"])
         # The same include in angle brackets skips the own folder and goes up.
         found = self.problems({"frame/support/owner.h": "", "frame/host.cpp": "#include <support/owner.h>\n"})
@@ -188,13 +212,13 @@ class Check(unittest.TestCase):
             with contextlib.redirect_stdout(out):
                 self.assertEqual(check_includes.main(["check", d]), 1)
             self.assertEqual(out.getvalue().splitlines()[-1],
-                             "includes: 1 up, 0 sideways, 0 shared names, 0 one-user pieces, 0 circles, 0 other")
+                             "includes: 1 up, 0 sideways, 0 shared names, 0 one-user pieces, 0 circles, 0 bare names, 0 other")
             os.remove(os.path.join(d, "frame", "f.cpp"))
             out = io.StringIO()
             with contextlib.redirect_stdout(out):
                 self.assertEqual(check_includes.main(["check", d]), 0)
             self.assertEqual(out.getvalue(),
-                             "includes: 0 up, 0 sideways, 0 shared names, 0 one-user pieces, 0 circles, 0 other\n")
+                             "includes: 0 up, 0 sideways, 0 shared names, 0 one-user pieces, 0 circles, 0 bare names, 0 other\n")
 
 
 if __name__ == "__main__":
